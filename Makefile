@@ -32,7 +32,7 @@ asan: deps
 fuzz: deps
 	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBREK_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
-	$(MAKE) -C build/fuzz run-fuzzers FUZZ_SECONDS=$(FUZZ_SECONDS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) cmake --build build/fuzz --target run-fuzzers
 
 run: release
 	./build/release/image/lumbrek-testcard
