@@ -1,0 +1,237 @@
+// Tests of the key layout file "Kestrova.key": real files in a scratch working directory, the
+// replacement of both tables, and the start-up errors with their messages.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "key_layout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+using Tables = std::vector<uint16_t>;  // KeyTable1 then KeyTable2
+
+Tables CurrentTables() {
+  Tables t(KeyTable1, KeyTable1 + 256);
+  t.insert(t.end(), KeyTable2, KeyTable2 + 256);
+  return t;
+}
+
+// Distinct bytes, so that a code read from the wrong offset or in the wrong byte order shows.
+Bytes Pattern(size_t size) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + 3 + (i >> 8));
+  return b;
+}
+
+Tables TablesOf(const Bytes& file) {
+  Tables t(512);
+  for (int i = 0; i < 512; ++i) t[i] = static_cast<uint16_t>(file[2 * i] | file[2 * i + 1] << 8);
+  return t;
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs each test in a fresh scratch directory as the working directory and restores the old one.
+class KeyLayoutFileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The built-in tables, as InitKeyTables leaves them without a file.
+    char dir[] = "/tmp/lumbrek-keyfile-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    InitKeyTables();
+    fs::current_path(old);
+    fs::remove_all(dir);
+    built_in_ = new Tables(CurrentTables());
+  }
+  static void TearDownTestSuite() {
+    delete built_in_;
+    built_in_ = nullptr;
+  }
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    char dir[] = "/tmp/lumbrek-keyfile-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    fs::current_path(dir_);
+    std::fill(KeyTable1, KeyTable1 + 256, 0x1234);  // stale contents that must not survive
+    std::fill(KeyTable2, KeyTable2 + 256, 0x1234);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::permissions(dir_ / kKeyLayoutFileName, fs::perms::owner_all, fs::perm_options::add,
+                    ignored_);
+    fs::remove_all(dir_, ignored_);
+  }
+
+  fs::path FilePath() const { return dir_ / kKeyLayoutFileName; }
+
+  // Runs InitKeyTables and returns its error message, empty when it returned normally.
+  std::string InitAndCatch() {
+    try {
+      InitKeyTables();
+    } catch (const KeyLayoutFileError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  static Tables* built_in_;
+  fs::path old_cwd_, dir_;
+  std::error_code ignored_;
+};
+
+Tables* KeyLayoutFileTest::built_in_ = nullptr;
+
+TEST_F(KeyLayoutFileTest, BuiltInTablesWhenNoUsableFileIsThere) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"absent", [](const fs::path&) {}},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+      {"link to a directory",
+       [](const fs::path& p) {
+         fs::create_directory("dir");
+         fs::create_symlink("dir", p);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(FilePath());
+    fs::remove_all("dir");
+    c.make(FilePath());
+    EXPECT_EQ(InitAndCatch(), "");
+    EXPECT_EQ(CurrentTables(), *built_in_);
+  }
+}
+
+// Each case makes the file and returns the bytes it holds.
+TEST_F(KeyLayoutFileTest, FullLengthFileReplacesBothTables) {
+  const auto plain = [](Bytes bytes) {
+    return [bytes](const fs::path& p) {
+      WriteFile(p, bytes);
+      return bytes;
+    };
+  };
+  Bytes a_only(1024, 0xFF);
+  a_only[0x82] = 0xFF;
+  a_only[0x83] = 0x64;
+  struct Case {
+    const char* name;
+    std::function<Bytes(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"1,024 bytes", plain(Pattern(1024))},
+      {"1,500 bytes", plain(Pattern(1500))},
+      {"all FF", plain(Bytes(1024, 0xFF))},
+      {"only A mapped", plain(a_only)},
+      {"read-only",
+       [](const fs::path& p) {
+         WriteFile(p, Pattern(1024));
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return Pattern(1024);
+       }},
+      // A running program may be read but not opened for writing, by root neither.
+      {"running program",
+       [](const fs::path& p) {
+         fs::create_symlink("/proc/self/exe", p);
+         std::ifstream in("/proc/self/exe", std::ios::binary);
+         Bytes bytes(1024);
+         in.read(reinterpret_cast<char*>(bytes.data()), 1024);
+         return bytes;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(FilePath());
+    const Bytes bytes = c.make(FilePath());
+    EXPECT_EQ(InitAndCatch(), "");
+    EXPECT_EQ(CurrentTables(), TablesOf(bytes));
+  }
+  // Spot checks of the expected values themselves.
+  EXPECT_EQ(TablesOf(a_only)[0x41], 0x64FF);
+  EXPECT_EQ(TablesOf(a_only)[256 + 0x41], 0xFFFF);
+  EXPECT_EQ(TablesOf(Pattern(1024))[1], 0x1811);    // bytes 2 and 3: 0x11, 0x18
+  EXPECT_EQ(TablesOf(Pattern(1024))[256], 0x0C05);  // bytes 512 and 513: 0x05, 0x0C
+}
+
+TEST_F(KeyLayoutFileTest, ShortFileEndsStartUpNamingLengthAndFile) {
+  for (size_t size : {0, 1, 512, 1023}) {
+    SCOPED_TRACE(size);
+    WriteFile(FilePath(), Pattern(size));
+    const std::string message = InitAndCatch();
+    EXPECT_NE(message.find("\"Kestrova.key\""), std::string::npos) << message;
+    EXPECT_NE(message.find(FilePath().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("holds " + std::to_string(size) + " bytes"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("1024 bytes are needed"), std::string::npos) << message;
+    // No part of the file is put in force.
+    EXPECT_EQ(CurrentTables(), *built_in_);
+  }
+}
+
+// Each cause the system reports is named in the message with its system text. A link loop and
+// /proc/self/mem (whose first page is never mapped) fail for every user, root included.
+TEST_F(KeyLayoutFileTest, UnreadableFileEndsStartUpNamingTheCause) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"link loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       std::string("cannot open it: ") + std::strerror(ELOOP)},
+      {"read fails", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+       std::string("read error: ") + std::strerror(EIO)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(FilePath());
+    c.make(FilePath());
+    const std::string message = InitAndCatch();
+    EXPECT_NE(message.find("\"Kestrova.key\""), std::string::npos) << message;
+    EXPECT_NE(message.find(FilePath().string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_EQ(CurrentTables(), *built_in_);
+  }
+}
+
+// A file the user may not read. Root reads it anyway, so the case needs an ordinary user.
+TEST_F(KeyLayoutFileTest, FileWithoutReadPermissionEndsStartUp) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may open a file without read permission";
+  WriteFile(FilePath(), Pattern(1024));
+  fs::permissions(FilePath(), fs::perms::none);
+  const std::string message = InitAndCatch();
+  EXPECT_NE(message.find(FilePath().string()), std::string::npos) << message;
+  EXPECT_NE(message.find(std::string("cannot open it: ") + std::strerror(EACCES)),
+            std::string::npos)
+      << message;
+}
+
+TEST_F(KeyLayoutFileTest, ErrorIsARuntimeError) {
+  WriteFile(FilePath(), Bytes(10));
+  EXPECT_THROW(InitKeyTables(), std::runtime_error);
+}
+
+}  // namespace
