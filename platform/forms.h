@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,20 +32,26 @@ class TCanvas {
   TColor GetPixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
   // Form canvas: draws `graphic` scaled into `r` (each axis on its own, nearest neighbour, no
-  // smoothing) at once. A null graphic draws nothing.
+  // smoothing) at once. A null graphic, an empty rectangle or a form without a window yet draws
+  // nothing.
   void StretchDraw(const TRect& r, const TBitmap* graphic);
 
  private:
   friend class TBitmap;
   friend class TForm;
+  friend class TApplication;
   TColor* pixels_ = nullptr;  // bitmap canvas
   int width_ = 0;
-  Backend* backend_ = nullptr;  // form canvas
+  Backend* backend_ = nullptr;  // form canvas, once the window exists
 };
 
+// An off-screen picture. New pixels (from growing it) are black; resizing keeps the pixels that
+// stay inside.
 class TBitmap {
  public:
   TBitmap();
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
   int Width() const { return width_; }
   int Height() const { return height_; }
   void SetWidth(int w);
@@ -67,6 +74,8 @@ struct TIcon {
 
 // The one form class. A derived form binds its handlers to the events in its constructor (its
 // "form resource"); Application->CreateForm builds it, runs OnCreate and creates its window.
+// Top, Width and Height are the outer window's; before the window exists they are the values
+// asked for, afterwards the window system's.
 class TForm {
  public:
   TForm();
@@ -75,15 +84,15 @@ class TForm {
   TForm& operator=(const TForm&) = delete;
 
   std::function<void()> OnCreate, OnActivate, OnClick, OnResize, OnClose;
-  std::function<void(uint16_t& key)> OnKeyDown, OnKeyUp;  // Windows virtual-key code
+  std::function<void(uint16_t&key)> OnKeyDown, OnKeyUp;  // Windows virtual-key code
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& utf8);
-  int Top() const { return top_; }
+  int Top() const;
   void SetTop(int top);
-  int Width() const { return width_; }
+  int Width() const;
   void SetWidth(int width);
-  int Height() const { return height_; }
+  int Height() const;
   void SetHeight(int height);
   int ClientWidth() const;
   int ClientHeight() const;
@@ -92,6 +101,7 @@ class TForm {
 
  private:
   friend class TApplication;
+  Backend* window_ = nullptr;  // set once the window exists
   std::string caption_;
   int top_ = 0, width_ = 0, height_ = 0;
   TIcon icon_;
@@ -99,8 +109,9 @@ class TForm {
 };
 
 // A timer whose events the message loop delivers. Switching it on starts a fresh period; setting
-// Enabled to the value it already has changes nothing. A late timer fires once, not once per
-// missed period.
+// Enabled to the value it already has changes nothing; changing the Interval of a running timer
+// starts a fresh period too. A timer with Interval 0 never fires. A late timer fires once, not
+// once per missed period. Timers read the clock of the Application's back end.
 class TTimer {
  public:
   TTimer();
@@ -114,17 +125,25 @@ class TTimer {
   void SetInterval(uint32_t ms);
   std::function<void()> OnTimer;
 
+  // When it fires next, in the back end's milliseconds; meaningful while Running().
+  uint64_t DueMs() const { return due_ms_; }
+  bool Running() const { return enabled_ && interval_ms_ > 0; }
+
  private:
   friend class TApplication;
+  void Restart();
   bool enabled_ = false;
   uint32_t interval_ms_ = 1000;
   uint64_t due_ms_ = 0;
+  uint64_t serial_;  // creation order, breaks ties between equal deadlines
 };
 
 class TApplication {
  public:
   explicit TApplication(Backend& backend);
   ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
 
   void Initialize();
   const std::string& Title() const { return title_; }
@@ -140,25 +159,38 @@ class TApplication {
     AdoptForm(std::move(form));
   }
 
-  // Runs the message loop until the main form closes. An exception escaping an event handler is
-  // shown in an error box captioned with the title, and the loop goes on.
+  // Runs the message loop until the main form closes: shows the main window (which reports its
+  // size through OnResize), then waits for the next event or timer deadline, delivers the event
+  // and fires the timers that are due, earliest deadline first. An exception escaping an event
+  // handler is shown in an error box captioned with the title, and the loop goes on. Returns
+  // early, with the window still open, when the back end says so (the scripted back end does
+  // when its script is exhausted); calling Run again goes on from there.
   void Run();
+  bool Terminated() const { return closed_; }
+  TForm* MainForm() const { return main_form_.get(); }
 
   void ShowException(const std::exception& e);
   Backend& backend() { return backend_; }
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
+  void Guard(const std::function<void()>& handler);
+  void FireDueTimers();
   Backend& backend_;
   std::string title_;
   std::unique_ptr<TForm> main_form_;
+  std::vector<std::unique_ptr<TForm>> other_forms_;
+  bool shown_ = false, closed_ = false;
 };
 
 // The application object of the process (set by the TApplication constructor).
 extern TApplication* Application;
 
-// An error box with an error icon; also written to standard error first.
+// An error box with an error icon, through the Application's back end (which writes it to
+// standard error first); with no Application, standard error alone.
 void ShowErrorBox(const std::string& caption, const std::string& text);
 
-// Stand-in for setting the thread locale (an LCID such as 1049, Russian).
+// Stand-in for setting the thread locale (an LCID such as 1049, Russian). This platform has no
+// thread locales: the value is kept, for ThreadLocale(), and changes nothing else.
 void SetThreadLocale(uint32_t lcid);
+uint32_t ThreadLocale();

@@ -1,0 +1,261 @@
+// The SDL2 window system: a resizable window with a black background, the program's bitmap shown
+// through a streaming texture stretched with nearest-neighbour scaling, key positions turned
+// into Windows virtual-key codes, and error boxes on standard error and in SDL's message box.
+//
+// Rendering: SDL's software renderer with framebuffer acceleration off. It draws on the one
+// thread of the program and, under Xvfb, presents a 512 x 512 frame faster than OpenGL on
+// llvmpipe, which starts a pool of worker threads.
+#include "sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "keycodes.h"
+
+namespace {
+
+constexpr int kDefaultClientSize = 512;  // the size a new window gets
+
+[[noreturn]] void NoDisplay(const char* why) {
+  std::fprintf(stderr, "Cannot open the window: no display (%s).\n", why);
+  std::exit(1);
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() = default;
+
+// SDL is left to the end of the process. SDL's X11 driver wakes its event wait by sending a
+// message to the window over a second connection to the X server; destroying the window (or
+// quitting SDL, which destroys it) can overtake that message, and Xlib's default error handler
+// then ends the process with status 1 as it closes the connection. The window was hidden when
+// it closed; the X server destroys it when the process ends.
+SdlBackend::~SdlBackend() = default;
+
+void SdlBackend::SetApplicationTitle(const std::string& utf8) { app_title_ = utf8; }
+
+void SdlBackend::SetApplicationIcon(const TIcon& icon) {
+  app_icon_ = icon;
+  if (window_) SetWindowIcon(icon);
+}
+
+void SdlBackend::CreateMainWindow(const WindowRequest& request) {
+  if (!video_) {
+    // The application's name: X11 takes it for WM_CLASS when the video subsystem starts.
+    if (!app_title_.empty()) {
+      SDL_SetHint(SDL_HINT_APP_NAME, app_title_.c_str());
+      setenv("SDL_VIDEO_X11_WMCLASS", app_title_.c_str(), 0);
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // closing is the window's event
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");   // a click that activates still clicks
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+    video_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))
+      NoDisplay(driver ? driver : "no video driver");
+  }
+  window_ = SDL_CreateWindow(request.caption.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                             SDL_WINDOWPOS_UNDEFINED, kDefaultClientSize, kDefaultClientSize,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!window_) NoDisplay(SDL_GetError());
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  if (!request.icon.pixels.empty()) {
+    SetWindowIcon(request.icon);
+  } else if (!app_icon_.pixels.empty()) {
+    SetWindowIcon(app_icon_);
+  }
+}
+
+void SdlBackend::ShowMainWindow() {
+  if (!window_) return;
+  SDL_ShowWindow(window_);
+  Clear();
+}
+
+void SdlBackend::DestroyMainWindow() {
+  if (!window_) return;
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  SDL_HideWindow(window_);  // not destroyed: see ~SdlBackend
+}
+
+void SdlBackend::SetWindowCaption(const std::string& utf8) {
+  if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+}
+
+void SdlBackend::SetWindowIcon(const TIcon& icon) {
+  if (!window_ || icon.pixels.size() < 16 * 16) return;
+  // 0xAABBGGRR per pixel is SDL's ABGR8888 packed format.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(icon.pixels.data()), 16, 16, 32, 16 * 4, SDL_PIXELFORMAT_ABGR8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
+namespace {
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+Borders BordersOf(SDL_Window* w) {
+  Borders b;
+  if (SDL_GetWindowBordersSize(w, &b.top, &b.left, &b.bottom, &b.right) != 0) b = Borders{};
+  return b;
+}
+}  // namespace
+
+void SdlBackend::SetWindowTop(int top) {
+  if (!window_) return;
+  int x, y;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_SetWindowPosition(window_, x, top + BordersOf(window_).top);
+}
+
+void SdlBackend::SetWindowSize(int width, int height) {
+  if (!window_) return;
+  const Borders b = BordersOf(window_);
+  SDL_SetWindowSize(window_, std::max(width - b.left - b.right, 1),
+                    std::max(height - b.top - b.bottom, 1));
+}
+
+int SdlBackend::WindowTop() const {
+  if (!window_) return 0;
+  int x, y;
+  SDL_GetWindowPosition(window_, &x, &y);
+  return y - BordersOf(window_).top;
+}
+
+int SdlBackend::WindowWidth() const {
+  if (!window_) return 0;
+  const Borders b = BordersOf(window_);
+  return ClientWidth() + b.left + b.right;
+}
+
+int SdlBackend::WindowHeight() const {
+  if (!window_) return 0;
+  const Borders b = BordersOf(window_);
+  return ClientHeight() + b.top + b.bottom;
+}
+
+int SdlBackend::ClientWidth() const {
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+  return w;
+}
+
+int SdlBackend::ClientHeight() const {
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+  return h;
+}
+
+void SdlBackend::Clear() {
+  if (!renderer_) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::StretchDraw(const TRect& r, const TColor* pixels, int w, int h) {
+  if (!renderer_) return;
+  if (!texture_ || texture_w_ != w || texture_h_ != h) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    // 0x00BBGGRR per pixel is SDL's XBGR8888 packed format.
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture_) throw std::runtime_error(SDL_GetError());
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    texture_w_ = w;
+    texture_h_ = h;
+  }
+  if (SDL_UpdateTexture(texture_, nullptr, pixels, w * 4) != 0)
+    throw std::runtime_error(SDL_GetError());
+  // The back buffer holds nothing defined after a present: outside r the window shows black.
+  const SDL_Rect dst{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+  if (r.Left > 0 || r.Top > 0 || r.Right < ClientWidth() || r.Bottom < ClientHeight()) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+std::string SdlBackend::RendererName() const {
+  SDL_RendererInfo info;
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "";
+  return info.name;
+}
+
+uint64_t SdlBackend::NowMs() { return SDL_GetTicks64(); }
+
+bool SdlBackend::Translate(const void* sdl_event, Event& event) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
+  switch (e.type) {
+    case SDL_QUIT: event.kind = EventKind::kClose; return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: event.kind = EventKind::kClose; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: event.kind = EventKind::kActivate; return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED: event.kind = EventKind::kResize; return true;
+        case SDL_WINDOWEVENT_EXPOSED: Clear(); return false;  // black until the next paint
+        default: return false;
+      }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool num_lock = (SDL_GetModState() & KMOD_NUM) != 0;
+      const uint16_t vk = VirtualKeyFromScancode(e.key.keysym.scancode, num_lock);
+      if (vk == 0) return false;
+      event.kind = e.type == SDL_KEYDOWN ? EventKind::kKeyDown : EventKind::kKeyUp;
+      event.key = vk;
+      event.repeat = e.key.repeat != 0;
+      return true;
+    }
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT) return false;
+      event.kind = EventKind::kClick;
+      return true;
+    default: return false;
+  }
+}
+
+WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
+  for (;;) {
+    const uint64_t now = NowMs();
+    SDL_Event e;
+    int got;
+    if (deadline_ms == kNoDeadline) {
+      got = SDL_WaitEvent(&e);
+    } else if (deadline_ms <= now) {
+      got = SDL_PollEvent(&e);
+    } else {
+      got = SDL_WaitEventTimeout(&e,
+                                 static_cast<int>(std::min<uint64_t>(deadline_ms - now, INT_MAX)));
+    }
+    if (got && Translate(&e, event)) return WaitResult::kEvent;
+    if (deadline_ms != kNoDeadline && NowMs() >= deadline_ms) return WaitResult::kDeadline;
+    if (!got && deadline_ms == kNoDeadline) SDL_Delay(1);  // a failed wait: don't spin
+  }
+}
+
+void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0)
+    std::fprintf(stderr, "Cannot show the error box: %s\n", SDL_GetError());
+}

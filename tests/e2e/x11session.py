@@ -1,0 +1,299 @@
+"""A private X display for end-to-end tests of a windowed program (Python 3, standard library).
+
+    with X11Session() as x:                  # Xvfb on a free display, 1600x1200x24
+        prog = x.launch([path])               # own process group, output kept in files
+        win = prog.wait_window()              # found by --pid, waits until it is mapped
+        x.move(win, 0, 0)
+        img = x.screenshot(win)               # the client area: img.pixel(x, y) -> (r, g, b)
+        x.key(win, "a"); x.resize(win, 256, 512); x.click(win)
+        x.close(win)                          # WM_DELETE_WINDOW, as a window manager sends it
+        assert prog.wait() == 0
+
+Tools used: Xvfb, xdotool, ImageMagick's import, libX11 (through ctypes) and, with
+X11Session(window_manager=True), openbox and wmctrl. Every process started here runs in a
+process group of its own, killed whole on exit (a program's message box may be a forked child).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class Image:
+    """An RGB picture read from a binary PPM (P6, maxval 255)."""
+
+    def __init__(self, data):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit binary PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = data[pos + 1:pos + 1 + self.width * self.height * 3]
+        if len(self.data) != self.width * self.height * 3:
+            raise ValueError("short PPM")
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+
+class Program:
+    """A program started in the session."""
+
+    def __init__(self, session, argv, cwd=None, env=None):
+        self.session = session
+        self._dir = tempfile.mkdtemp(prefix="x11prog-")
+        self.stdout_path = os.path.join(self._dir, "stdout")
+        self.stderr_path = os.path.join(self._dir, "stderr")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err, start_new_session=True)
+        self.pid = self.proc.pid
+
+    def stdout(self):
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_output(self, text, timeout=10.0):
+        """Waits until standard output holds `text`; returns the output."""
+        deadline = time.monotonic() + timeout
+        while True:
+            out = self.stdout()
+            if text in out:
+                return out
+            if time.monotonic() > deadline:
+                raise TimeoutError("no %r in output: %r" % (text, out))
+            time.sleep(0.05)
+
+    def windows(self):
+        """Ids of the program's mapped windows."""
+        r = self.session.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                             check=False)
+        return [int(w) for w in r.stdout.split()]
+
+    def wait_window(self, timeout=15.0):
+        """The program's first mapped window, once the window system shows it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            wins = self.windows()
+            if wins:
+                return wins[0]
+            if self.proc.poll() is not None:
+                raise RuntimeError("program ended with %d before showing a window: %s"
+                                   % (self.proc.returncode, self.stderr()))
+            if time.monotonic() > deadline:
+                raise TimeoutError("no window")
+            time.sleep(0.05)
+
+    def wait(self, timeout=15.0):
+        """The exit status (negative: killed by that signal)."""
+        return self.proc.wait(timeout)
+
+    def kill(self):
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+class X11Session:
+    """Xvfb on a free display, optionally with openbox; programs launched into it."""
+
+    def __init__(self, width=1600, height=1200, depth=24, window_manager=False):
+        self.geometry = "%dx%dx%d" % (width, height, depth)
+        self.window_manager = window_manager
+        self.display = None
+        self._procs = []
+        self._programs = []
+
+    # ---- life cycle ----
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.geometry, "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_fd)
+        self._procs.append(xvfb)
+        number = b""
+        with os.fdopen(read_fd, "rb") as r:
+            while not number.endswith(b"\n"):
+                chunk = r.read(1)
+                if not chunk:
+                    self.stop()
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        if self.window_manager:
+            self._procs.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            deadline = time.monotonic() + 10
+            while self.run(["wmctrl", "-m"], check=False).returncode != 0:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("openbox did not start")
+                time.sleep(0.05)
+
+    def stop(self):
+        for p in self._programs:
+            p.kill()
+        for p in reversed(self._procs):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+                p.wait(5)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self._programs, self._procs = [], []
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.display
+        env.update(extra or {})
+        return env
+
+    def run(self, argv, check=True, binary=False):
+        return subprocess.run(argv, env=self.env(), check=check, capture_output=True,
+                              text=not binary, timeout=30)
+
+    def launch(self, argv, cwd=None, env=None):
+        prog = Program(self, argv, cwd=cwd, env=self.env(env))
+        self._programs.append(prog)
+        return prog
+
+    # ---- looking at a window ----
+
+    def title(self, win):
+        return self.run(["xdotool", "getwindowname", str(win)]).stdout.rstrip("\n")
+
+    def property(self, win, name):
+        """A window property as xprop prints it (after the '=')."""
+        out = self.run(["xprop", "-id", str(win), name]).stdout
+        return out.split("=", 1)[1].strip() if "=" in out else ""
+
+    def geometry_of(self, win):
+        """(x, y, width, height) of the window."""
+        out = self.run(["xdotool", "getwindowgeometry", "--shell", str(win)]).stdout
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    def screenshot(self, win, png_path=None):
+        """The client area of the window; also saved as PNG when png_path is given."""
+        data = self.run(["import", "-window", str(win), "-depth", "8", "ppm:-"], binary=True).stdout
+        if png_path:
+            self.run(["import", "-window", str(win), "png:" + png_path])
+        return Image(data)
+
+    def wait_screen(self, win, predicate, timeout=10.0):
+        """Screenshots until predicate(image) holds; returns that image."""
+        deadline = time.monotonic() + timeout
+        while True:
+            img = self.screenshot(win)
+            if predicate(img):
+                return img
+            if time.monotonic() > deadline:
+                return img
+            time.sleep(0.1)
+
+    # ---- acting on a window ----
+
+    def focus(self, win):
+        self.run(["xdotool", "windowfocus", "--sync", str(win)])
+
+    def key(self, win, *keys):
+        """Presses and releases keys (xdotool names) in the focused window."""
+        self.focus(win)
+        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
+
+    def keydown(self, win, key):
+        self.focus(win)
+        self.run(["xdotool", "keydown", key])
+
+    def keyup(self, win, key):
+        self.focus(win)
+        self.run(["xdotool", "keyup", key])
+
+    def click(self, win, x=10, y=10):
+        self.run(["xdotool", "mousemove", "--window", str(win), str(x), str(y), "click", "1"])
+
+    def move(self, win, x, y):
+        self.run(["xdotool", "windowmove", "--sync", str(win), str(x), str(y)])
+
+    def resize(self, win, width, height):
+        self.run(["xdotool", "windowsize", "--sync", str(win), str(width), str(height)])
+
+    def close(self, win):
+        """Asks the window to close, as a window manager's close button does."""
+        if self.window_manager:
+            self.run(["wmctrl", "-i", "-c", hex(win)])
+        else:
+            _send_delete_window(self.display, win)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 24)]  # XEvent's full size
+
+
+def _send_delete_window(display, win):
+    """Sends WM_PROTOCOLS/WM_DELETE_WINDOW to the window (ICCCM's polite close)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        ev = _ClientMessage()
+        ev.type = 33  # ClientMessage
+        ev.window = win
+        ev.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.format = 32
+        ev.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(dpy, win, 0, 0, ctypes.byref(ev)):
+            raise RuntimeError("XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
