@@ -9,7 +9,7 @@
 
 inline constexpr int kMemorySize = 0x10000;
 inline constexpr int kVideoSize = 0x4000;  // bytes of video RAM; the arrays hold one more
-inline constexpr int kPortCount = 0x100;   // latches filled from the image; the array holds one more
+inline constexpr int kPortCount = 0x100;  // latches filled from the image; the array holds one more
 
 extern uint8_t memory[kMemorySize];
 extern uint8_t video[kVideoSize + 1];

@@ -30,9 +30,10 @@ inline int32_t do_read(int32_t a) {
   return video[a - 0x4000];
 }
 
-// Stores v (0..255) at address a (0..0x10000; above 0xFFFF counts as 0xFFFF, in the ROM).
+// Stores v (0..255) at address a (0..0x10000; above 0xFFFF counts as 0xFFFF, in the ROM). The
+// address is compared unsigned, so a stray negative one is dropped like the ROM, never wrapped.
 inline void do_write(int32_t a, int32_t v) {
-  if (a > 0xFFFF) a = 0xFFFF;
+  if (static_cast<uint32_t>(a) > 0xFFFF) a = 0xFFFF;
   if (a >= 0xC000) return;  // ROM
   if (!(ports[0xC2] & kVideoWindowOutBit)) {
     if (a < 0x4000) return;  // hidden below the video window

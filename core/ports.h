@@ -14,9 +14,10 @@ inline constexpr int32_t latch_of_port(int32_t p) { return 0xC0 + (p & 0x13); }
 
 extern "C" {
 
-// The interpreter's copies of the row readers; do_in scans the matrix through them.
-inline int32_t fkbd_base(int32_t row) { return kbd_base[row]; }
-inline int32_t fkbd_ext(int32_t row) { return kbd_ext[row]; }
+// The interpreter's copies of the row readers; do_in scans the matrix through them. A row outside
+// the matrix reads as no key held.
+inline int32_t fkbd_base(int32_t row) { return static_cast<uint32_t>(row) < 8 ? kbd_base[row] : 0; }
+inline int32_t fkbd_ext(int32_t row) { return static_cast<uint32_t>(row) < 4 ? kbd_ext[row] : 0; }
 
 inline void do_out(int32_t p, int32_t v) {
   const int32_t idx = latch_of_port(p);

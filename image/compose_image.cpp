@@ -1,0 +1,210 @@
+// lumbrek-compose: makes a machine image (82,188 bytes: memory, video RAM, port latches, register
+// block) from an assembled ZI-01 program. The program goes into memory at its load address and its
+// entry point into PC; the registers, the latches and the rest of memory are those every image of
+// the machine starts with: video window out, palette 0x8F, SP 0xAFB2, memory and video zero.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kImageSize = 82188;
+constexpr uint32_t kPortsOffset = 0x14000;
+constexpr uint32_t kRegsOffset = 0x14100;
+constexpr uint32_t kRomStart = 0xC000;
+constexpr uint32_t kSelectorAddress = 0xBE1D;  // the key layout selector; images hold 0x00 there
+
+const char kUsage[] =
+    "Usage: lumbrek-compose --load ADDRESS --entry ADDRESS --output IMAGE PROGRAM\n"
+    "\n"
+    "Makes an 82,188-byte ZI-01 machine image from PROGRAM, a file of raw 8080 code and data:\n"
+    "PROGRAM is placed in memory at the load address and the processor starts at the entry\n"
+    "point. Everything else is what every image starts with: memory and video RAM zero, the\n"
+    "port latches C0=00 C1=8F (palette) C2=FF (video window out) C3=88 D0=FE D1=FF D2=00 D3=8A\n"
+    "and FF elsewhere, registers B=00 C=00 D=40 E=00 H=9C L=01 A=00 F=02 SP=AFB2.\n"
+    "The program must end below the ROM at 0xC000 and leave 0xBE1D (the key layout selector)\n"
+    "alone; the entry point must lie inside it. Addresses are decimal or 0x-prefixed hex.\n"
+    "The image is written to a temporary file beside IMAGE and renamed, so a failed run leaves\n"
+    "no IMAGE behind.\n";
+
+struct Options {
+  std::optional<uint32_t> load, entry;
+  std::string output, program;
+};
+
+std::optional<uint32_t> ParseAddress(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 0xFFFF) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "lumbrek-compose: %s\n", message.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::fprintf(stderr, "lumbrek-compose: %s\n\n%s", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", v);
+  return buf;
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (arg == "--load" || arg == "--entry" || arg == "--output" || arg == "-o") {
+      if (i + 1 == argc) UsageError(std::string(arg) + " needs a value");
+      const std::string_view value = argv[++i];
+      if (arg == "--output" || arg == "-o") {
+        o.output = value;
+        continue;
+      }
+      const auto address = ParseAddress(value);
+      if (!address) {
+        UsageError(std::string(arg) + ": '" + std::string(value) + "' is not an address 0..0xFFFF");
+      }
+      (arg == "--load" ? o.load : o.entry) = address;
+    } else if (arg.starts_with("-") && arg.size() > 1) {
+      UsageError("unknown option '" + std::string(arg) + "'");
+    } else if (o.program.empty()) {
+      o.program = arg;
+    } else {
+      UsageError("more than one program given");
+    }
+  }
+  if (!o.load) UsageError("no --load address given");
+  if (!o.entry) UsageError("no --entry address given");
+  if (o.output.empty()) UsageError("no --output image given");
+  if (o.program.empty()) UsageError("no program given");
+  return o;
+}
+
+std::vector<uint8_t> ReadProgram(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    Fail("cannot read program '" + path + "': it is a directory");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read program '" + path + "': " + std::strerror(errno));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (in.bad()) Fail("cannot read program '" + path + "': read error");
+  return bytes;
+}
+
+// Checks where the program lands; on success returns the image.
+std::vector<uint8_t> Compose(const Options& o, const std::vector<uint8_t>& program) {
+  const uint32_t load = *o.load;
+  const uint32_t entry = *o.entry;
+  const uint64_t end = uint64_t{load} + program.size();  // one past the last byte
+  if (program.empty()) Fail("program '" + o.program + "' is empty");
+  if (end > kRomStart) {
+    Fail("program '" + o.program + "' (" + std::to_string(program.size()) + " bytes at " +
+         Hex(load) + ") does not fit: it would overlap the ROM at 0xC000");
+  }
+  if (load <= kSelectorAddress && kSelectorAddress < end) {
+    Fail("program '" + o.program + "' (" + Hex(load) + "-" + Hex(uint32_t(end - 1)) +
+         ") covers 0xBE1D, the key layout selector byte, which must stay 0x00");
+  }
+  if (entry < load || entry >= end) {
+    Fail("entry point " + Hex(entry) + " lies outside the program (" + Hex(load) + "-" +
+         Hex(uint32_t(end - 1)) + ")");
+  }
+
+  std::vector<uint8_t> image(kImageSize, 0);  // video block included
+  std::copy(program.begin(), program.end(), image.begin() + load);
+
+  uint8_t* latches = &image[kPortsOffset];
+  std::memset(latches, 0xFF, 0x100);
+  latches[0xC0] = 0x00;
+  latches[0xC1] = 0x8F;
+  latches[0xC2] = 0xFF;
+  latches[0xC3] = 0x88;
+  latches[0xD0] = 0xFE;
+  latches[0xD1] = 0xFF;
+  latches[0xD2] = 0x00;
+  latches[0xD3] = 0x8A;
+
+  const uint8_t regs[12] = {0x00,
+                            0x00,
+                            0x40,
+                            0x00,
+                            0x9C,
+                            0x01,  // B C D E H L
+                            0x00,
+                            0x02,
+                            0xB2,
+                            0xAF,  // A F, SP low/high
+                            static_cast<uint8_t>(entry),
+                            static_cast<uint8_t>(entry >> 8)};
+  std::copy(std::begin(regs), std::end(regs), image.begin() + kRegsOffset);
+  return image;
+}
+
+// Writes beside `path` and renames, so that `path` appears only whole.
+void WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) Fail("cannot create '" + temp + "': " + std::strerror(errno));
+  size_t done = 0;
+  while (done < image.size()) {
+    const ssize_t n = write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      Fail("cannot write '" + temp + "': " + why);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fchmod(fd, 0644) != 0 || close(fd) != 0) {
+    const std::string why = std::strerror(errno);
+    unlink(temp.c_str());
+    Fail("cannot write '" + temp + "': " + why);
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    unlink(temp.c_str());
+    Fail("cannot write '" + path + "': " + why);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseArguments(argc, argv);
+  const std::vector<uint8_t> program = ReadProgram(options.program);
+  WriteImage(options.output, Compose(options, program));
+  return 0;
+}

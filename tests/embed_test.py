@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Tests of the image build step: lumbrek-embed and the image probe it patches.
+
+  embed_test.py --tool EMBED --probe PROBE [--carrier EXE ...] [unittest arguments]
+      runs the tests (--carrier: further executables that must hold the tag exactly once)
+  embed_test.py --write-image PATH
+      writes the test image used by the build-time embedding of the probe
+  embed_test.py --check-output EXECUTABLE
+      runs a probe that carries that test image and checks what it loaded
+"""
+
+import argparse
+import os
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+IMAGE_SIZE = 82188
+VIDEO_OFFSET, PORTS_OFFSET, REGS_OFFSET = 0x10000, 0x14000, 0x14100
+
+TOOL = None
+PROBE = None
+CARRIERS = []
+
+
+def make_image(seed):
+    """An image with distinctive bytes in every block; differs for every seed."""
+    memory = bytearray((i * 131 + (i >> 8) * 7 + seed * 29) & 0xFF for i in range(0x10000))
+    memory[0x0000] = 0x10 + seed
+    memory[0x4000] = 0x40 + seed
+    memory[0xBE1D] = 0x80 | seed  # bit 7 set: must not reach the key layout selector
+    memory[0xC000] = 0xC0 + seed
+    memory[0xFFFF] = 0xF0 + seed
+    video = bytearray((i * 53 + (i >> 7) + seed) & 0xFF | 0x01 for i in range(0x4000))
+    video[0x3FFF] = 0xA0 + seed
+    ports = bytearray((i ^ 0x5A) + seed & 0xFF for i in range(256))
+    ports[0xC1] = 0x30 + seed  # palette other than the usual 0x8F
+    ports[0xC2] = 0xFD  # bit 1 clear: the video window starts switched in
+    ports[0xD0] = 0xFE
+    ports[0xFF] = 0xE0 + seed
+    # B C D E H L A F, SP low/high, PC low/high; F with bits 1, 3 and 5 set.
+    regs = bytes([0x11 * seed, 0x22, 0x33, 0x44, 0x55, 0x66, 0x70 + seed, 0xFF,
+                  0xB2, 0xAF, 0x30 + seed, 0x92 + seed])
+    image = bytes(memory) + bytes(video) + bytes(ports) + regs
+    assert len(image) == IMAGE_SIZE
+    return image
+
+
+def fnv1a(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def expected_output(image):
+    """What the probe prints after loading `image`."""
+    memory = image[:VIDEO_OFFSET]
+    video = image[VIDEO_OFFSET:PORTS_OFFSET]
+    ports = image[PORTS_OFFSET:REGS_OFFSET]
+    regs = image[REGS_OFFSET:]
+    out = {name: regs[i] for i, name in enumerate(
+        ['r_B', 'r_C', 'r_D', 'r_E', 'r_H', 'r_L', 'r_A', 'r_F'])}
+    out['r_SP'] = regs[8] + 256 * regs[9]
+    out['r_PC'] = regs[10] + 256 * regs[11]
+    out['hash_memory'] = fnv1a(memory)
+    out['hash_video'] = fnv1a(video)
+    out['hash_ports'] = fnv1a(ports)
+    out['hash_regs'] = fnv1a(regs)
+    for a in (0x0000, 0x4000, 0xBE1D, 0xC000, 0xFFFF):
+        out['memory[%x]' % a] = memory[a]
+    for o in (0x0000, 0x3FFF):
+        out['video[%x]' % o] = video[o]
+    for p in (0x00, 0xC1, 0xC2, 0xD0, 0xFF):
+        out['ports[%x]' % p] = ports[p]
+    # Loading marks nothing and leaves the selector alone; the reset asks for a full redraw.
+    out.update({'video[4000]': 0, 'ports[100]': 0, 'FlagTable[0]': 0x46, 'RedrawAllPending': 1,
+                'VideoDirty': 0, 'DirtyLow': 0, 'DirtyHigh': 0, 'Mem48669': 0})
+    return out
+
+
+def run_probe(path):
+    result = subprocess.run([path], capture_output=True, text=True, check=True)
+    return {name: int(value, 16) for name, value in
+            (line.split() for line in result.stdout.splitlines())}
+
+
+def tag():
+    return subprocess.run([TOOL, '--tag'], capture_output=True, check=True).stdout.strip()
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix='embed-test-')
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.marker = tag() + b':'
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def probe_copy(self, name='probe'):
+        path = self.path(name)
+        shutil.copy2(PROBE, path)
+        return path
+
+    def image_file(self, data, name='image.bin'):
+        path = self.path(name)
+        write(path, data)
+        return path
+
+    def embed(self, *args, **kwargs):
+        return subprocess.run([TOOL, *args], capture_output=True, text=True, **kwargs)
+
+
+class ProbeTest(TempDirTest):
+    """The patched probe loads exactly the image written into it."""
+
+    def test_unpatched_probe_loads_a_zero_image(self):
+        got = run_probe(PROBE)
+        zero = bytes(IMAGE_SIZE)
+        self.assertEqual(got, expected_output(zero))
+
+    def test_patched_probe_loads_the_image(self):
+        for seed in (1, 2):
+            with self.subTest(seed=seed):
+                probe = self.probe_copy()
+                image = make_image(seed)
+                result = self.embed(probe, self.image_file(image))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(run_probe(probe), expected_output(image))
+
+    def test_tag_occurs_once_stripped_and_not(self):
+        probe = self.probe_copy()
+        stripped = self.path('probe-stripped')
+        subprocess.run(['strip', '-o', stripped, probe], check=True)
+        for path in [probe, stripped] + CARRIERS:
+            with self.subTest(path=path):
+                self.assertEqual(read(path).count(tag()), 1)
+                self.assertEqual(read(path).count(self.marker), 1)
+
+    def test_marker_text(self):
+        data = read(PROBE)
+        end = data.index(self.marker) + len(self.marker)
+        marker = data[end - 307:end]
+        self.assertTrue(marker.startswith(
+            'Данные вставляются в такой последовательности '.encode('cp1251')), marker)
+        declarations = marker[46:221].decode('ascii')
+        for name in ('memory', 'video', 'ports', 'Regs', 'r_A', 'r_F', 'r_PC', 'r_SP'):
+            self.assertIn(name, declarations)
+        self.assertTrue(declarations.endswith(';'), declarations)
+        self.assertEqual(marker[221:230], b' ' * 9)
+        self.assertEqual(marker[230:274],
+                         'Начало вставик данных далее после двоеточия '.encode('cp1251'))
+        self.assertEqual(marker[274:], self.marker)
+        self.assertEqual(data[end:end + 83984], bytes(83984))  # unwritten: all zero
+
+    def test_stripped_probe_takes_the_image(self):
+        stripped = self.path('probe-stripped')
+        subprocess.run(['strip', '-o', stripped, PROBE], check=True)
+        image = make_image(3)
+        result = self.embed(stripped, self.image_file(image))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(run_probe(stripped), expected_output(image))
+
+    def test_no_relocation_falls_inside_the_image(self):
+        data = read(PROBE)
+        start = data.index(self.marker) + len(self.marker)
+        segments = subprocess.run(['readelf', '-lW', PROBE], capture_output=True, text=True,
+                                  check=True).stdout
+        address = None
+        for line in segments.splitlines():
+            fields = line.split()
+            if fields[:1] == ['LOAD']:
+                offset, vaddr, filesz = (int(fields[i], 16) for i in (1, 2, 4))
+                if offset <= start and start + IMAGE_SIZE <= offset + filesz:
+                    address = vaddr + start - offset
+        self.assertIsNotNone(address, 'the image lies in no loaded segment')
+        relocations = subprocess.run(['readelf', '-rW', PROBE], capture_output=True, text=True,
+                                     check=True).stdout
+        for line in relocations.splitlines():
+            fields = line.split()
+            if len(fields) >= 3 and all(c in '0123456789abcdef' for c in fields[0]):
+                at = int(fields[0], 16)
+                self.assertFalse(address - 8 < at < address + IMAGE_SIZE, line)
+
+
+class RefusalTest(TempDirTest):
+    """Every refusal reports, exits non-zero and leaves the executable exactly as it was."""
+
+    def setUp(self):
+        super().setUp()
+        self.probe = self.probe_copy()
+        os.chmod(self.probe, 0o751)
+        self.before = read(self.probe)
+        self.good_image = self.image_file(make_image(1))
+
+    def assert_refused(self, result, executable, message, status=1):
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+        self.assertIn(message, result.stderr)
+        if executable == self.probe:
+            self.assertEqual(read(self.probe), self.before)
+            self.assertEqual(stat.S_IMODE(os.stat(self.probe).st_mode), 0o751)
+        leftovers = [n for n in os.listdir(self.dir) if '.embed-' in n]
+        self.assertEqual(leftovers, [])
+
+    def test_image_of_another_length(self):
+        for size in (0, 1, IMAGE_SIZE - 1, IMAGE_SIZE + 1, 2 * IMAGE_SIZE):
+            with self.subTest(size=size):
+                image = self.image_file(bytes(size), 'image-%d.bin' % size)
+                result = self.embed(self.probe, image)
+                self.assert_refused(result, self.probe, 'is %d bytes long' % size)
+
+    def test_executable_without_marker(self):
+        other = self.path('no-marker')
+        shutil.copy2(TOOL, other)  # carries the tag but never followed by the colon
+        write(other, read(other).replace(self.marker, b''))
+        before = read(other)
+        result = self.embed(other, self.good_image)
+        self.assert_refused(result, other, 'no image marker')
+        self.assertEqual(read(other), before)
+
+    def test_marker_twice(self):
+        target = self.path('twice')
+        before = b'x' * 100 + (self.marker + bytes(IMAGE_SIZE)) * 2
+        write(target, before)
+        result = self.embed(target, self.good_image)
+        self.assert_refused(result, target, 'occurs 2 times')
+        self.assertEqual(read(target), before)
+
+    def test_block_after_marker_shorter_than_image(self):
+        target = self.path('short')
+        before = b'head' + self.marker + bytes(IMAGE_SIZE - 1)
+        write(target, before)
+        result = self.embed(target, self.good_image)
+        self.assert_refused(result, target, 'only %d bytes follow' % (IMAGE_SIZE - 1))
+        self.assertEqual(read(target), before)
+
+    def test_files_that_cannot_be_read(self):
+        missing = self.path('missing')
+        cases = [(self.probe, missing), (self.probe, self.dir), (missing, self.good_image),
+                 (self.dir, self.good_image)]
+        for executable, image in cases:
+            with self.subTest(executable=executable, image=image):
+                result = self.embed(executable, image)
+                self.assert_refused(result, executable, 'cannot read')
+        self.assertEqual(read(self.probe), self.before)
+
+    def test_failed_write_leaves_the_executable(self):
+        def small_file_limit():  # the write fails with EFBIG, for root as for anyone
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        result = self.embed(self.probe, self.good_image, preexec_fn=small_file_limit)
+        self.assert_refused(result, self.probe, 'cannot write')
+
+    @unittest.skipIf(os.geteuid() == 0, 'root writes into read-only folders')
+    def test_read_only_folder(self):
+        os.chmod(self.dir, 0o555)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        result = self.embed(self.probe, self.good_image)
+        self.assert_refused(result, self.probe, 'cannot write')
+
+    def test_usage_errors(self):
+        for args in ([], [self.probe], [self.probe, self.good_image, 'extra'],
+                     ['--bogus', self.probe, self.good_image]):
+            with self.subTest(args=args):
+                result = self.embed(*args)
+                self.assert_refused(result, self.probe, 'Usage:', status=2)
+
+    def test_help(self):
+        result = self.embed('--help')
+        self.assertEqual(result.returncode, 0)
+        self.assertIn('Usage: lumbrek-embed EXECUTABLE IMAGE', result.stdout)
+        self.assertEqual(read(self.probe), self.before)
+
+
+class RewriteTest(TempDirTest):
+    """Only the 82,188 bytes after the colon change, however often the step runs."""
+
+    def test_twice_leaves_the_second_image(self):
+        probe = self.probe_copy()
+        before = read(probe)
+        start = before.index(self.marker) + len(self.marker)
+        for seed in (1, 2):
+            result = self.embed(probe, self.image_file(make_image(seed), 'image%d' % seed))
+            self.assertEqual(result.returncode, 0, result.stderr)
+        after = read(probe)
+        self.assertEqual(len(after), len(before))
+        self.assertEqual(after[:start], before[:start])
+        self.assertEqual(after[start:start + IMAGE_SIZE], make_image(2))
+        self.assertEqual(after[start + IMAGE_SIZE:], before[start + IMAGE_SIZE:])
+        self.assertEqual(run_probe(probe), expected_output(make_image(2)))
+
+    def test_exact_fit_at_end_of_file(self):
+        target = self.path('exact')
+        write(target, b'head' + self.marker + bytes(IMAGE_SIZE))
+        result = self.embed(target, self.image_file(make_image(1)))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read(target), b'head' + self.marker + make_image(1))
+
+    def test_mode_is_kept(self):
+        for mode in (0o755, 0o751, 0o555, 0o700):
+            with self.subTest(mode=oct(mode)):
+                probe = self.probe_copy('probe-%o' % mode)
+                os.chmod(probe, mode)
+                result = self.embed(probe, self.image_file(make_image(1)))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(stat.S_IMODE(os.stat(probe).st_mode), mode)
+
+    def test_symbolic_link_patches_its_target(self):
+        probe = self.probe_copy()
+        link = self.path('link')
+        os.symlink('probe', link)
+        result = self.embed(link, self.image_file(make_image(1)))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(run_probe(probe), expected_output(make_image(1)))
+
+    def test_relative_path_in_current_folder(self):
+        self.probe_copy()
+        result = self.embed('probe', self.image_file(make_image(2)), cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(run_probe(self.path('probe')), expected_output(make_image(2)))
+
+
+def main():
+    global TOOL, PROBE, CARRIERS
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument('--tool')
+    parser.add_argument('--probe')
+    parser.add_argument('--carrier', action='append', default=[])
+    parser.add_argument('--write-image')
+    parser.add_argument('--check-output')
+    args, rest = parser.parse_known_args()
+    if args.write_image:
+        write(args.write_image, make_image(5))
+        return 0
+    if args.check_output:
+        got, want = run_probe(args.check_output), expected_output(make_image(5))
+        for name in sorted(set(got) | set(want)):
+            if got.get(name) != want.get(name):
+                print('%s: got %s, want %s' % (name, got.get(name), want.get(name)))
+        return 0 if got == want else 1
+    TOOL, PROBE, CARRIERS = args.tool, args.probe, args.carrier
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
