@@ -14,7 +14,6 @@ gtest_discover_tests(core_tests)
 add_executable(lumbrek_image_probe ${CMAKE_CURRENT_LIST_DIR}/image_probe.cpp)
 target_link_libraries(lumbrek_image_probe PRIVATE lumbrek_core)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(embed_test ${CMAKE_CURRENT_LIST_DIR}/embed_test.py)
 
 # lumbrek-embed on copies of the probe: loading, tag uniqueness, refusals, rewriting.

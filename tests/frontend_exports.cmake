@@ -1,6 +1,5 @@
 # The program's dynamic symbol table: the machine's entry points by name, and nothing else.
 if(TARGET lumbrek_program)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   if(LUMBREK_SANITIZE)
     set(lumbrek_exports_mode sanitized)
   else()

@@ -12,14 +12,5 @@ gtest_discover_tests(platform_tests)
 add_executable(platform_xvfb_demo ${CMAKE_CURRENT_LIST_DIR}/platform_xvfb_demo.cpp)
 target_link_libraries(platform_xvfb_demo PRIVATE lumbrek_platform_sdl)
 
-find_package(Python3 COMPONENTS Interpreter)
-find_program(LUMBREK_XVFB Xvfb)
-if(Python3_FOUND AND LUMBREK_XVFB)
-  add_test(NAME platform_sdl_xvfb
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/e2e/platform_sdl_test.py
-            $<TARGET_FILE:platform_xvfb_demo>)
-  # SDL starts D-Bus, whose library keeps a buffer LeakSanitizer counts as lost.
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/platform_lsan.supp "leak:libdbus-1.so\n")
-  set_tests_properties(platform_sdl_xvfb PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_BINARY_DIR}/platform_lsan.supp")
-endif()
+lumbrek_e2e_test(NAME platform_sdl_xvfb TIMEOUT 120
+  SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/platform_sdl_test.py ARGS $<TARGET_FILE:platform_xvfb_demo>)

@@ -9,11 +9,8 @@ gtest_discover_tests(testcard_test)
 
 # End to end under Xvfb: keys pressed with xdotool light their cells in the real program's window.
 # The screenshots stay in the build tree for a person to look at.
-find_package(Python3 COMPONENTS Interpreter)
-find_program(LUMBREK_XVFB Xvfb)
-if(TARGET lumbrek-testcard AND Python3_FOUND AND LUMBREK_XVFB)
-  add_test(NAME testcard_e2e
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/e2e/testcard_test.py
-            ${CMAKE_BINARY_DIR}/image/lumbrek-testcard ${CMAKE_BINARY_DIR}/e2e-screenshots/testcard)
-  set_tests_properties(testcard_e2e PROPERTIES LABELS e2e TIMEOUT 120)
+if(TARGET lumbrek-testcard)
+  lumbrek_e2e_test(NAME testcard_e2e TIMEOUT 120
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/testcard_test.py
+    ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard ${CMAKE_BINARY_DIR}/e2e-screenshots/testcard)
 endif()
