@@ -14,7 +14,10 @@ if(TARGET lumbrek_platform_sdl)
   target_link_libraries(lumbrek_program PRIVATE lumbrek_frontend lumbrek_platform_sdl lumbrek_core)
   # Export exactly these names; the keyboard row readers twice, as two symbol versions.
   set(lumbrek_exports_script ${CMAKE_CURRENT_LIST_DIR}/exports.ver)
+  # The C++ run time is linked in, so that its template instantiations in the program are not
+  # exported for the shared one to bind to.
   target_link_options(lumbrek_program PRIVATE
+    -static-libstdc++ -static-libgcc
     "LINKER:--version-script=${lumbrek_exports_script}"
     "LINKER:--export-dynamic-symbol=i8080_do_opcodes"
     "LINKER:--export-dynamic-symbol=do_read"

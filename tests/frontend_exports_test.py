@@ -25,11 +25,10 @@ def defined_dynamic_symbols(path):
     return symbols
 
 
-def library_symbols(path):
-    """Every name that the shared libraries the program loads define or reference. The linker
-    also exports the program's own definition of such a name (the C++ library's template
-    instantiations, `main` that a library looks up, the section-end markers, data copied out of
-    a library), so those exports are the libraries' doing, not the program's."""
+def library_data_objects(path):
+    """Data objects that the shared libraries the program loads define. The program holds a copy
+    of such an object when its code refers to one (a copy relocation, e.g. `stderr`), and that
+    copy must be exported for the library to use it: the library's, not the program's."""
     out = subprocess.run(["ldd", path], check=True, capture_output=True, text=True).stdout
     names = set()
     for line in out.splitlines():
@@ -37,12 +36,14 @@ def library_symbols(path):
         lib = fields[2] if len(fields) > 2 and fields[1] == "=>" else fields[0]
         if not lib.startswith("/"):
             continue
-        syms = subprocess.run(["nm", "-D", lib], capture_output=True, text=True).stdout
-        for sym in syms.splitlines():
-            parts = sym.split()
-            if parts:
-                names.add(parts[-1].split("@")[0])
+        for name, _, kind, ndx in defined_dynamic_symbols(lib):
+            if kind == "OBJECT":
+                names.add(name.split("@")[0])
     return names
+
+
+# Section-end markers that the linker defines in every executable that has a dynamic table.
+LINKER_MARKERS = {"_edata", "_end", "__bss_start"}
 
 
 def main():
@@ -72,10 +73,12 @@ def main():
     # The sanitizer run times add their interceptors (malloc, memcpy, ...) to the table, so only an
     # unsanitized build can show that nothing else is exported.
     if not sanitized:
-        allowed = REQUIRED | TWO_HOMED
-        libraries = library_symbols(path)
+        allowed = REQUIRED | TWO_HOMED | LINKER_MARKERS
+        copied = library_data_objects(path)
         for base, entries in sorted(names.items()):
-            if base in allowed or base in libraries:
+            if base in allowed:
+                continue
+            if base in copied and all(e[2] == "OBJECT" for e in entries):
                 continue
             # A version definition appears as an absolute symbol of its own name.
             if base in VERSION_NODES and all(e[3] == "ABS" for e in entries):
