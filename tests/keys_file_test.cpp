@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,16 +218,30 @@ TEST_F(KeyLayoutFileTest, UnreadableFileEndsStartUpNamingTheCause) {
   }
 }
 
-// A file the user may not read. Root reads it anyway, so the case needs an ordinary user.
+// A file the user may not read. Root reads any file, so as root the check runs in a child process
+// that has given up root for an ordinary user (65534, "nobody").
 TEST_F(KeyLayoutFileTest, FileWithoutReadPermissionEndsStartUp) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may open a file without read permission";
   WriteFile(FilePath(), Pattern(1024));
   fs::permissions(FilePath(), fs::perms::none);
-  const std::string message = InitAndCatch();
-  EXPECT_NE(message.find(FilePath().string()), std::string::npos) << message;
-  EXPECT_NE(message.find(std::string("cannot open it: ") + std::strerror(EACCES)),
-            std::string::npos)
-      << message;
+  const std::string expected_cause = std::string("cannot open it: ") + std::strerror(EACCES);
+  const auto names_file_and_cause = [&](const std::string& message) {
+    return message.find(FilePath().string()) != std::string::npos &&
+           message.find(expected_cause) != std::string::npos;
+  };
+  if (geteuid() != 0) {
+    const std::string message = InitAndCatch();
+    EXPECT_TRUE(names_file_and_cause(message)) << message;
+    return;
+  }
+  fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);  // let the user look in
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const std::string message = InitAndCatch();
+        fprintf(stderr, "%s\n", message.c_str());
+        _exit(names_file_and_cause(message) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(KeyLayoutFileTest, ErrorIsARuntimeError) {
