@@ -12,6 +12,7 @@
 #include "flag_table.h"
 #include "i8080.h"
 #include "keyboard_matrix.h"
+#include "machine_reset.h"
 #include "machine_state.h"
 #include "memory_map.h"
 
@@ -49,18 +50,9 @@ inline constexpr CpuRegs kStartRegs{0, 0x02, 0, 0, 0, 0, 0, 0, 0x9000, 0x8000};
 
 // Memory of zeros (NOPs), video window out, latches and screen state at rest, flag table built.
 inline void ResetMachine() {
-  std::memset(memory, 0, sizeof memory);
-  std::memset(video, 0, sizeof video);
-  std::memset(VideoShadow, 0, sizeof VideoShadow);
-  std::memset(ports, 0, sizeof ports);
-  std::memset(kbd_base, 0, sizeof kbd_base);
-  std::memset(kbd_ext, 0, sizeof kbd_ext);
+  ZeroMachineState();
   ports[0xC2] = kVideoWindowOutBit;
-  RedrawAllPending = 0;
-  VideoDirty = 0;
-  DirtyLow = 0x3FFF;
-  DirtyHigh = 0;
-  Mem48669 = 0;
+  ResetScreenUpdateState();
   SetFlagMasks();
   MakeFlagTable();
   kStartRegs.Write();

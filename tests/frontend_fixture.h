@@ -12,6 +12,7 @@
 #include "key_layout.h"
 #include "keyboard_matrix.h"
 #include "machine_image.h"
+#include "machine_reset.h"
 #include "machine_state.h"
 #include "main_form.h"
 #include "memory_map.h"
@@ -19,19 +20,8 @@
 #include "scripted_backend.h"
 
 inline void ResetFrontendAndMachine() {
-  std::memset(memory, 0, sizeof memory);
-  std::memset(video, 0, sizeof video);
-  std::memset(ports, 0, sizeof ports);
-  std::memset(Regs, 0, sizeof Regs);
-  std::memset(VideoShadow, 0, sizeof VideoShadow);
-  std::memset(kbd_base, 0, sizeof kbd_base);
-  std::memset(kbd_ext, 0, sizeof kbd_ext);
-  Mem48669 = 0;
-  RedrawAllPending = 0;
-  VideoDirty = 0;
-  DirtyLow = 0x3FFF;
-  DirtyHigh = 0;
-  CycleBudget = 0;
+  ZeroMachineState();
+  ResetScreenUpdateState();
   Paused = 0;
   TicksSinceRepaint = 0;
   FlashPhase = 0;
