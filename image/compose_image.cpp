@@ -2,29 +2,25 @@
 // block) from an assembled ZI-01 program. The program goes into memory at its load address and its
 // entry point into PC; the registers, the latches and the rest of memory are those every image of
 // the machine starts with: video window out, palette 0x8F, SP 0xAFB2, memory and video zero.
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
+#include "machine_image.h"
+#include "memory_map.h"
+
 namespace {
 
-constexpr uint32_t kImageSize = 82188;
-constexpr uint32_t kPortsOffset = 0x14000;
-constexpr uint32_t kRegsOffset = 0x14100;
 constexpr uint32_t kRomStart = 0xC000;
-constexpr uint32_t kSelectorAddress = 0xBE1D;  // the key layout selector; images hold 0x00 there
+constexpr uint32_t kSelectorAddress = kKeyLayoutSelectorAddress;  // images hold 0x00 there
 
 const char kUsage[] =
     "Usage: lumbrek-compose --load ADDRESS --entry ADDRESS --output IMAGE PROGRAM\n"
@@ -110,15 +106,10 @@ Options ParseArguments(int argc, char** argv) {
 }
 
 std::vector<uint8_t> ReadProgram(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    Fail("cannot read program '" + path + "': it is a directory");
+  std::vector<uint8_t> bytes;
+  if (const std::string error = ReadWholeFile(path, bytes); !error.empty()) {
+    Fail("cannot read program '" + path + "': " + error);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read program '" + path + "': " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) Fail("cannot read program '" + path + "': read error");
   return bytes;
 }
 
@@ -144,7 +135,7 @@ std::vector<uint8_t> Compose(const Options& o, const std::vector<uint8_t>& progr
   std::vector<uint8_t> image(kImageSize, 0);  // video block included
   std::copy(program.begin(), program.end(), image.begin() + load);
 
-  uint8_t* latches = &image[kPortsOffset];
+  uint8_t* latches = &image[kImagePortsOffset];
   std::memset(latches, 0xFF, 0x100);
   latches[0xC0] = 0x00;
   latches[0xC1] = 0x8F;
@@ -167,37 +158,8 @@ std::vector<uint8_t> Compose(const Options& o, const std::vector<uint8_t>& progr
                             0xAF,  // A F, SP low/high
                             static_cast<uint8_t>(entry),
                             static_cast<uint8_t>(entry >> 8)};
-  std::copy(std::begin(regs), std::end(regs), image.begin() + kRegsOffset);
+  std::copy(std::begin(regs), std::end(regs), image.begin() + kImageRegsOffset);
   return image;
-}
-
-// Writes beside `path` and renames, so that `path` appears only whole.
-void WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) Fail("cannot create '" + temp + "': " + std::strerror(errno));
-  size_t done = 0;
-  while (done < image.size()) {
-    const ssize_t n = write(fd, image.data() + done, image.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
-      Fail("cannot write '" + temp + "': " + why);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fchmod(fd, 0644) != 0 || close(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    Fail("cannot write '" + temp + "': " + why);
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    Fail("cannot write '" + path + "': " + why);
-  }
 }
 
 }  // namespace
@@ -205,6 +167,7 @@ void WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
 int main(int argc, char** argv) {
   const Options options = ParseArguments(argc, argv);
   const std::vector<uint8_t> program = ReadProgram(options.program);
-  WriteImage(options.output, Compose(options, program));
+  const std::string error = ReplaceFile(options.output, Compose(options, program), 0644);
+  if (!error.empty()) Fail(error);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 add_executable(lumbrek-embed ${CMAKE_CURRENT_LIST_DIR}/embed_image.cpp)
 target_include_directories(lumbrek-embed PRIVATE ${PROJECT_SOURCE_DIR}/core)  # image constants only
+target_link_libraries(lumbrek-embed PRIVATE lumbrek_image_files)
 
 # lumbrek_embed_image(OUTPUT_NAME SOURCE_TARGET IMAGE_FILE IMAGE_DEPENDS_TARGET)
 #

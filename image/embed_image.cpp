@@ -3,9 +3,6 @@
 //
 // The result goes to a temporary file beside the executable that is renamed over it once complete,
 // so a failure at any point leaves the executable exactly as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
 #include "machine_image.h"
 
 namespace {
@@ -53,85 +51,12 @@ void Fail(const std::string& message) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// Reads the whole regular file at `path` into `bytes`.
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes, struct stat& info) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Fail("cannot read " + path + ": " + ErrnoText());
-    return false;
-  }
-  bool ok = fstat(fd, &info) == 0;
-  if (!ok) {
-    Fail("cannot read " + path + ": " + ErrnoText());
-  } else if (!S_ISREG(info.st_mode)) {
-    Fail("cannot read " + path + ": not a regular file");
-    ok = false;
-  }
-  if (ok) {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (ok) {
-      if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        Fail("cannot read " + path + ": " + ErrnoText());
-        ok = false;
-      } else if (n == 0) {
-        break;
-      } else {
-        done += static_cast<std::size_t>(n);
-      }
-    }
-    bytes.resize(done);
-  }
-  close(fd);
-  return ok;
-}
-
-bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes `bytes` with permission bits `mode` to a new file beside `path` and renames it over
-// `path`. On failure the temporary file is removed and `path` is untouched.
-bool ReplaceFile(const std::string& path, const std::vector<unsigned char>& bytes, mode_t mode) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".embed-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    Fail("cannot write a temporary file in " + dir + ": " + ErrnoText());
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes) && fchmod(fd, mode & 07777) == 0 && fsync(fd) == 0;
-  const std::string error = ErrnoText();
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    Fail("cannot write " + temp + ": " + ErrnoText());
-  } else if (!ok) {
-    Fail("cannot write " + temp + ": " + error);
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    Fail("cannot replace " + path + ": " + ErrnoText());
-    ok = false;
-  }
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 int Embed(const std::string& executable_arg, const std::string& image_path) {
   std::vector<unsigned char> image;
-  struct stat image_info {};
-  if (!ReadFile(image_path, image, image_info)) return kFailed;
+  if (const std::string error = ReadWholeFile(image_path, image); !error.empty()) {
+    Fail("cannot read " + image_path + ": " + error);
+    return kFailed;
+  }
   if (image.size() != kImageSize) {
     Fail("the image " + image_path + " is " + std::to_string(image.size()) +
          " bytes long; an image is exactly " + std::to_string(kImageSize) + " bytes");
@@ -146,8 +71,11 @@ int Embed(const std::string& executable_arg, const std::string& image_path) {
   }
   const std::string executable = resolved;
   std::vector<unsigned char> bytes;
-  struct stat info {};
-  if (!ReadFile(executable, bytes, info)) return kFailed;
+  mode_t mode = 0;
+  if (const std::string error = ReadWholeFile(executable, bytes, &mode); !error.empty()) {
+    Fail("cannot read " + executable + ": " + error);
+    return kFailed;
+  }
 
   std::string marker(kTag);
   marker += ':';
@@ -174,7 +102,11 @@ int Embed(const std::string& executable_arg, const std::string& image_path) {
   }
 
   std::copy(image.begin(), image.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
-  return ReplaceFile(executable, bytes, info.st_mode) ? 0 : kFailed;
+  if (const std::string error = ReplaceFile(executable, bytes, mode); !error.empty()) {
+    Fail(error);
+    return kFailed;
+  }
+  return 0;
 }
 
 }  // namespace
