@@ -16,6 +16,14 @@ extern int32_t VideoDirty;        // 1: a video byte differs from VideoShadow si
 extern uint32_t DirtyLow;         // lowest changed video offset (reset value 0x3FFF)
 extern uint32_t DirtyHigh;        // highest changed video offset (reset value 0)
 
+// Back to the reset values, in this order; the screen refresh does this after every redraw.
+inline void ResetScreenUpdateState() {
+  RedrawAllPending = 0;
+  VideoDirty = 0;
+  DirtyLow = 0x3FFF;
+  DirtyHigh = 0;
+}
+
 inline constexpr uint16_t kVideoWindowOutBit = 0x02;  // in latch 0xC2
 inline constexpr int32_t kKeyLayoutSelectorAddress = 0xBE1D;
 

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kPaletteLatch = 0xC1;
 
-void ResetScreenUpdateState() {
-  RedrawAllPending = 0;
-  VideoDirty = 0;
-  DirtyLow = 0x3FFF;
-  DirtyHigh = 0;
-}
-
 }  // namespace
 
 void DrawVideoByte(int32_t x, int32_t y, uint8_t palette, uint8_t byte) {

@@ -16,8 +16,6 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override { ZeroMachineState(); }
 
-  static void ResetScreenUpdate() { ResetScreenUpdateState(); }
-
   static void SwitchVideoWindowIn() { ports[0xC2] = 0xFD; }
   static void SwitchVideoWindowOut() { ports[0xC2] = 0xFF; }
 };

@@ -154,7 +154,7 @@ TEST_F(MemoryMapTest, ReadAddressIsTakenModulo65536) {
 TEST_F(MemoryMapTest, WriteAboveFFFFIsDropped) {
   for (const bool in : {false, true}) {
     SetWindow(in);
-    ResetScreenUpdate();
+    ResetScreenUpdateState();
     // 0x10000 is the largest address a caller passes; the others lie outside every caller's range.
     for (const int32_t a : {0x10000, 0x1FFFF, 0x14000, 0x1BE1D, -1, INT32_MIN}) {
       SCOPED_TRACE(testing::Message() << "window in " << in << ", address " << a);
@@ -231,7 +231,7 @@ class MarkingTest : public MemoryMapTest {
     MemoryMapTest::SetUp();
     SwitchVideoWindowIn();
     std::memset(VideoShadow, 0x00, sizeof VideoShadow);
-    ResetScreenUpdate();
+    ResetScreenUpdateState();
   }
   static void ExpectRange(int32_t dirty, uint32_t low, uint32_t high) {
     EXPECT_EQ(VideoDirty, dirty);
@@ -249,7 +249,7 @@ TEST_F(MarkingTest, FirstMarkingWriteSetsBothBounds) {
   } const cases[] = {{0x5000, 0x1000}, {0x7FFF, 0x3FFF}, {0x4000, 0x0000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    ResetScreenUpdate();
+    ResetScreenUpdateState();
     do_write(c.address, 0x01);
     ExpectRange(1, c.offset, c.offset);
   }

@@ -190,7 +190,7 @@ TEST_F(PortsTest, EveryInputScansAnew) {
 TEST_F(PortsTest, InputChangesNothing) {
   for (int r = 0; r < 8; ++r) kbd_base[r] = static_cast<uint8_t>(0x11 * r);
   for (int r = 0; r < 4; ++r) kbd_ext[r] = static_cast<uint8_t>(0x33 * r);
-  ResetScreenUpdate();
+  ResetScreenUpdateState();
   const std::vector<uint8_t> latches = Latches();
   const std::vector<uint8_t> base(kbd_base, kbd_base + 8), ext(kbd_ext, kbd_ext + 4);
   for (int32_t p = 0; p < 256; ++p) do_in(p);

@@ -26,11 +26,3 @@ inline void ZeroMachineState() {
   DirtyLow = DirtyHigh = 0;
   Mem48669 = 0;
 }
-
-// The screen-update state as a screen refresh leaves it.
-inline void ResetScreenUpdateState() {
-  RedrawAllPending = 0;
-  VideoDirty = 0;
-  DirtyLow = 0x3FFF;
-  DirtyHigh = 0;
-}
