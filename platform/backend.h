@@ -68,5 +68,6 @@ class Backend {
   // Waits for the next event until NowMs() reaches `deadline_ms` (kNoDeadline: no limit).
   virtual WaitResult WaitEvent(uint64_t deadline_ms, Event& event) = 0;
 
+  // Shows an error box (ShowErrorBox of forms.h has already written the error to stderr).
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
 };

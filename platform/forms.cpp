@@ -133,9 +133,7 @@ void TApplication::SetTitle(const std::string& utf8) {
 
 void TApplication::SetIcon(const TIcon& icon) { backend_.SetApplicationIcon(icon); }
 
-void TApplication::ShowException(const std::exception& e) {
-  backend_.ShowErrorBox(title_, e.what());
-}
+void TApplication::ShowException(const std::exception& e) { ShowErrorBox(title_, e.what()); }
 
 void TApplication::Guard(const std::function<void()>& handler) {
   if (!handler) return;
@@ -144,7 +142,7 @@ void TApplication::Guard(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     ShowException(e);
   } catch (...) {
-    backend_.ShowErrorBox(title_, "Unknown exception");
+    ShowErrorBox(title_, "Unknown exception");
   }
 }
 
@@ -246,11 +244,10 @@ void TApplication::FireDueTimers() {
 // ---- free functions ----
 
 void ShowErrorBox(const std::string& caption, const std::string& text) {
-  if (Application) {
-    Application->backend().ShowErrorBox(caption, text);
-  } else {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  }
+  // Standard error first: the box may not be able to show, and it waits for the user.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  if (Application) Application->backend().ShowErrorBox(caption, text);
 }
 
 void SetThreadLocale(uint32_t lcid) { thread_locale = lcid; }

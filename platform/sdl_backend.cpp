@@ -254,8 +254,6 @@ WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
 }
 
 void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  std::fflush(stderr);
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0)
     std::fprintf(stderr, "Cannot show the error box: %s\n", SDL_GetError());
 }
