@@ -1,8 +1,10 @@
-# The main window, start-up and the program itself. `lumbrek_program` is the linked executable
-# before any machine image is written into it; image/ makes one executable per image from it.
+# The screen refresh, the main window, start-up and the program itself. `lumbrek_program` is the
+# linked executable before any machine image is written into it; image/ makes one executable per
+# image from it.
 target_sources(lumbrek_frontend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_form.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
 )
 
