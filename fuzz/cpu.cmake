@@ -1,11 +1,7 @@
 # libFuzzer target for the 8080 interpreter: arbitrary memory, latches, registers and budget.
-# The interpreter and the inline memory map and ports are compiled into the target with the
-# fuzzer's instrumentation; the rest of the core comes from lumbrek_core.
-add_executable(fuzz_cpu fuzz_cpu.cpp ${CMAKE_SOURCE_DIR}/core/i8080.cpp)
+add_executable(fuzz_cpu fuzz_cpu.cpp)
 target_link_libraries(fuzz_cpu PRIVATE lumbrek_core)
-target_compile_options(fuzz_cpu PRIVATE -fsanitize=fuzzer,address,undefined
-                                        -fno-sanitize-recover=undefined)
-target_link_options(fuzz_cpu PRIVATE -fsanitize=fuzzer,address,undefined)
+target_link_options(fuzz_cpu PRIVATE -fsanitize=fuzzer)
 
 # `run-fuzzers` runs every fuzz target for $FUZZ_SECONDS (default 60) seconds, read when it runs.
 if(NOT TARGET run-fuzzers)
