@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import X11Session  # noqa: E402
+from x11session import X11Session, wait_until  # noqa: E402
 
 PROGRAM = None
 MAIN_CAPTION = "Программа DA-01 в Kestrova 1.00"
@@ -24,22 +24,6 @@ BLACK, GREEN, BLUE, RED = (0, 0, 0), (0, 255, 0), (0, 0, 255), (255, 0, 0)
 # the bar of the four colour indexes under palette 0x8F.
 SPACE_CELL = (8 + 8, 14 + 20 * 3 + 8)
 COLOUR_BAR = [((64 * i + 32, 228), c) for i, c in enumerate((BLACK, GREEN, BLUE, RED))]
-
-
-def at(img, point):
-    """The window pixel showing screen pixel `point` under a nearest-neighbour stretch."""
-    px, py = point
-    return img.pixel(px * img.width // 256 + img.width // 512,
-                     py * img.height // 256 + img.height // 512)
-
-
-def wait_until(predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.05)
 
 
 def top_level_windows(x):
@@ -78,9 +62,9 @@ class RunningProgramTest(unittest.TestCase):
         return self.x.title(self.win)
 
     def expect_screen(self, checks, what, timeout=10.0):
-        img = self.x.wait_screen(self.win, lambda i: all(at(i, p) == c for p, c in checks),
+        img = self.x.wait_screen(self.win, lambda i: all(i.at(*p) == c for p, c in checks),
                                  timeout=timeout)
-        bad = [(p, c, at(img, p)) for p, c in checks if at(img, p) != c]
+        bad = [(p, c, img.at(*p)) for p, c in checks if img.at(*p) != c]
         self.assertFalse(bad, "%s: (point, wanted, seen) %s" % (what, bad))
         return img
 
@@ -108,7 +92,7 @@ class RunningProgramTest(unittest.TestCase):
         # Nothing is emulated while paused: a held key does not reach the card.
         self.x.keydown(self.win, "space")
         time.sleep(0.5)
-        self.assertEqual(at(self.x.screenshot(self.win), SPACE_CELL), BLUE)
+        self.assertEqual(self.x.screenshot(self.win).at(*SPACE_CELL), BLUE)
         self.x.keyup(self.win, "space")
 
         self.x.key(self.win, "Delete")

@@ -37,17 +37,13 @@ class Screen:
     def __init__(self, session, win, shots):
         self.x, self.win, self.shots = session, win, shots
 
-    def colour(self, img, point):
-        px, py = point
-        return img.pixel(px * img.width // 256, py * img.height // 256)
-
     def expect(self, what, checks, shot):
         """Waits until every (point, colour) of `checks` shows; saves the screenshot."""
         def ok(img):
-            return all(self.colour(img, p) == c for p, c in checks)
+            return all(img.at(*p) == c for p, c in checks)
         img = self.x.wait_screen(self.win, ok, timeout=10.0)
         self.x.screenshot(self.win, os.path.join(self.shots, shot + ".png"))
-        seen = [(p, c, self.colour(img, p)) for p, c in checks]
+        seen = [(p, c, img.at(*p)) for p, c in checks]
         bad = [(p, c, got) for p, c, got in seen if got != c]
         if bad:
             raise AssertionError("%s: at %s expected %s, saw %s (screenshot %s)"

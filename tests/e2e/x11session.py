@@ -23,6 +23,17 @@ import tempfile
 import time
 
 
+def wait_until(predicate, timeout, interval=0.05):
+    """Calls predicate() until it returns something true or `timeout` seconds have passed;
+    returns its last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
 class Image:
     """An RGB picture read from a binary PPM (P6, maxval 255)."""
 
@@ -50,6 +61,12 @@ class Image:
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
 
+    def at(self, x, y, width=256, height=256):
+        """The pixel showing pixel (x, y) of a width x height picture stretched over the whole
+        image, nearest neighbour: the middle of that picture pixel's block."""
+        return self.pixel(x * self.width // width + self.width // (2 * width),
+                          y * self.height // height + self.height // (2 * height))
+
 
 class Program:
     """A program started in the session."""
@@ -74,14 +91,9 @@ class Program:
 
     def wait_output(self, text, timeout=10.0):
         """Waits until standard output holds `text`; returns the output."""
-        deadline = time.monotonic() + timeout
-        while True:
-            out = self.stdout()
-            if text in out:
-                return out
-            if time.monotonic() > deadline:
-                raise TimeoutError("no %r in output: %r" % (text, out))
-            time.sleep(0.05)
+        if not wait_until(lambda: text in self.stdout(), timeout):
+            raise TimeoutError("no %r in output: %r" % (text, self.stdout()))
+        return self.stdout()
 
     def windows(self):
         """Ids of the program's mapped windows."""
@@ -218,15 +230,15 @@ class X11Session:
         return Image(data)
 
     def wait_screen(self, win, predicate, timeout=10.0):
-        """Screenshots until predicate(image) holds; returns that image."""
-        deadline = time.monotonic() + timeout
-        while True:
-            img = self.screenshot(win)
-            if predicate(img):
-                return img
-            if time.monotonic() > deadline:
-                return img
-            time.sleep(0.1)
+        """Screenshots until predicate(image) holds; returns that image, or the last one."""
+        shots = []
+
+        def taken():
+            shots.append(self.screenshot(win))
+            return predicate(shots[-1])
+
+        wait_until(taken, timeout, interval=0.1)
+        return shots[-1]
 
     # ---- acting on a window ----
 
