@@ -168,19 +168,63 @@ uint16_t KeyToMatrixCode(uint16_t vk) {
   return (Mem48669 & 0x80) ? KeyTable2[vk] : KeyTable1[vk];
 }
 
-void SetMatrixKey(uint16_t code, bool down) {
+namespace {
+
+// A set of keyboard matrix positions: bit 8 * row + bit of each half.
+struct Positions {
+  uint64_t main = 0;  // kbd_base rows 0..7
+  uint32_t ext = 0;   // kbd_ext rows 0..3
+};
+
+Positions PositionsOf(uint16_t code) {
   const unsigned main_row = (code >> 12) & 0xF;
   const unsigned main_bit = (code >> 8) & 0xF;
   const unsigned ext_row = (code >> 4) & 0xF;
   const unsigned ext_bit = code & 0xF;
-  if (main_bit < 8 && main_row < 8) {
-    const uint8_t mask = static_cast<uint8_t>(1u << main_bit);
-    kbd_base[main_row] = down ? (kbd_base[main_row] | mask) : (kbd_base[main_row] & ~mask);
+  Positions p;
+  if (main_bit < 8 && main_row < 8) p.main = uint64_t{1} << (8 * main_row + main_bit);
+  if (ext_bit < 8 && ext_row < 4) p.ext = uint32_t{1} << (8 * ext_row + ext_bit);
+  return p;
+}
+
+// The one writer of the keyboard matrix: sets (down) or clears (up) the positions in `p`.
+void SetPositions(const Positions& p, bool down) {
+  for (int row = 0; row < 8; ++row) {
+    const auto mask = static_cast<uint8_t>(p.main >> (8 * row));
+    kbd_base[row] = down ? (kbd_base[row] | mask) : (kbd_base[row] & ~mask);
   }
-  if (ext_bit < 8 && ext_row < 4) {
-    const uint8_t mask = static_cast<uint8_t>(1u << ext_bit);
-    kbd_ext[ext_row] = down ? (kbd_ext[ext_row] | mask) : (kbd_ext[ext_row] & ~mask);
+  for (int row = 0; row < 4; ++row) {
+    const auto mask = static_cast<uint8_t>(p.ext >> (8 * row));
+    kbd_ext[row] = down ? (kbd_ext[row] | mask) : (kbd_ext[row] & ~mask);
   }
+}
+
+// Per virtual-key code, the positions its presses set since its last release.
+Positions held_by[256];
+
+constexpr Positions kWholeMatrix{~uint64_t{0}, ~uint32_t{0}};
+
+}  // namespace
+
+void SetMatrixKey(uint16_t code, bool down) { SetPositions(PositionsOf(code), down); }
+
+void PressKey(uint16_t vk) {
+  if (vk > 0xFF) return;
+  const Positions p = PositionsOf(KeyToMatrixCode(vk));
+  SetPositions(p, true);
+  held_by[vk].main |= p.main;
+  held_by[vk].ext |= p.ext;
+}
+
+void ReleaseKey(uint16_t vk) {
+  if (vk > 0xFF) return;
+  SetPositions(held_by[vk], false);
+  held_by[vk] = Positions{};
+}
+
+void ReleaseAllKeys() {
+  SetPositions(kWholeMatrix, false);
+  for (Positions& p : held_by) p = Positions{};
 }
 
 void InitKeyTables() {

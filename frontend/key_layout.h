@@ -33,6 +33,18 @@ uint16_t KeyToMatrixCode(uint16_t vk);
 // Sets (down) or clears (up) the one matrix bit of each half of `code` that names a key.
 void SetMatrixKey(uint16_t code, bool down);
 
+// A key press: sets the positions that the key's code names in the table in force now, and
+// remembers them for the key's release. Codes 256 and above name no key.
+void PressKey(uint16_t vk);
+
+// A key release: clears every position that the key's presses set since its last release,
+// whichever table each press went through. The table in force now plays no part, so a key
+// never stays held in the matrix when the program switches tables while it is down.
+void ReleaseKey(uint16_t vk);
+
+// Clears the whole keyboard matrix, and forgets every key's presses.
+void ReleaseAllKeys();
+
 // Fills both tables with the built-in layouts, then, if "Kestrova.key" exists in the working
 // directory and is not a directory, replaces both with the file's first 1,024 bytes: 512
 // little-endian codes, KeyTable1 then KeyTable2. Throws KeyLayoutFileError, leaving the built-in

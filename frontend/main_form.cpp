@@ -70,18 +70,19 @@ void TMainFormEmu::TimerMainTimer() {
 void TMainFormEmu::FormKeyDown(uint16_t& key) {
   if (key == kVkDelete || key == kVkPause) Paused ^= 1;
   if (Paused == 1) {
-    for (uint16_t vk = 0; vk <= 255; ++vk) SetMatrixKey(KeyToMatrixCode(vk), false);
+    ReleaseAllKeys();  // whatever table pressed them: no key stays held through a pause
     PaintScreen();
     TimerFlash.SetEnabled(true);
     return;
   }
-  SetMatrixKey(KeyToMatrixCode(key), true);
+  PressKey(key);
   i8080_do_opcodes(CyclesPerKeyPress);
   // Wraps like the 32-bit register it models rather than overflowing.
   CycleBudget = static_cast<int32_t>(static_cast<uint32_t>(CycleBudget) - CyclesPerKeyPress);
 }
 
-void TMainFormEmu::FormKeyUp(uint16_t& key) { SetMatrixKey(KeyToMatrixCode(key), false); }
+// Clears what the key's presses set, whichever table was in force then.
+void TMainFormEmu::FormKeyUp(uint16_t& key) { ReleaseKey(key); }
 
 void TMainFormEmu::TimerFlashTimer() {
   if (Paused == 1) {

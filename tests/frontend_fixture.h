@@ -21,6 +21,7 @@
 
 inline void ResetFrontendAndMachine() {
   ZeroMachineState();
+  ReleaseAllKeys();  // and forget the presses of the last test
   ResetScreenUpdateState();
   Paused = 0;
   TicksSinceRepaint = 0;

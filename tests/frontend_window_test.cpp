@@ -158,8 +158,10 @@ TEST_P(PauseTest, Transition) {
   Enter(t.from);
   ASSERT_EQ(Current(), t.from);
 
-  // Held positions that the built-in first table names: the A key and the digit 6.
-  SetMatrixKey(KeyToMatrixCode('6'), true);
+  // A held key: the digit 6, which only the built-in first table names, and an extra position
+  // that no key presses.
+  PressKey('6');
+  SetMatrixKey(0xFF07, true);
   const uint8_t row6 = kbd_base[0];
   ASSERT_NE(row6, 0);
   const size_t paints = backend.paint_count();
@@ -184,10 +186,13 @@ TEST_P(PauseTest, Transition) {
   EXPECT_EQ(CycleBudget, t.runs ? budget - CyclesPerKeyPress : budget);
   EXPECT_EQ(backend.paint_count() > paints, t.paints);
 
-  const bool pause_started = t.to == Mode::kPaused && t.input != Input::kBlink;
+  // A key-down that leaves the machine paused releases the matrix.
+  const bool pause_started =
+      t.to == Mode::kPaused && t.input != Input::kBlink && t.input != Input::kKeyUp;
   if (pause_started) {
-    // Every position the selected table names is released.
+    // The whole matrix is released.
     for (int r = 0; r < 8; ++r) EXPECT_EQ(kbd_base[r], 0) << "row " << r;
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(kbd_ext[r], 0) << "extra row " << r;
     // Switching on a timer that is on already keeps its period.
     if (flash_was_on) {
       EXPECT_EQ(backend.timer_changes().size(), flash_changes);
@@ -266,47 +271,107 @@ TEST_F(TickTest, AfterResumeThePauseCaptionLastsUntilTheNextBlink) {
   EXPECT_FALSE(MainFormEmu->TimerFlash.Enabled());
 }
 
-// The release loop looks every code 0..255 up in the table selected when the pause starts.
-TEST_F(TickTest, PauseReleasesThroughTheTableSelectedThen) {
-  const uint16_t saved = KeyTable1[0];
-  KeyTable1[0] = 0x33FF;  // code 0 too: main row 3 bit 3, which no built-in key names
-  const uint16_t only1 = KeyToMatrixCode('6');  // main row 0 bit 0, first table only
-  Mem48669 = 0x80;
-  const uint16_t only2 = KeyToMatrixCode(0xDB);  // '[': main row 1 bit 6, second table only
-  Mem48669 = 0;
-  ASSERT_EQ(only1, 0x00FF);
-  ASSERT_EQ(only2, 0x16FF);
+// ---- releases clear what the presses set ----
 
-  SetMatrixKey(only1, true);
-  SetMatrixKey(only2, true);
-  SetMatrixKey(0x33FF, true);
-  Mem48669 = 0x80;
-  uint16_t del = kVkDelete;
-  MainFormEmu->FormKeyDown(del);
-  EXPECT_EQ(kbd_base[1] & 0x40, 0);     // named by the second table: released
-  EXPECT_EQ(kbd_base[0] & 0x01, 0x01);  // named only by the first: stays
-  EXPECT_EQ(kbd_base[3] & 0x08, 0x08);
+struct KeyStep {
+  enum Op { kDown, kRepeat, kUp, kSelect } op;
+  uint16_t value;  // the virtual-key code, or for kSelect the byte the program stores at 0xBE1D
+};
 
-  Mem48669 = 0x7F;  // bit 7 clear: the first table, whatever the other bits
-  uint16_t a = kKeyA;
-  MainFormEmu->FormKeyDown(a);
-  EXPECT_EQ(kbd_base[0] & 0x01, 0);
-  EXPECT_EQ(kbd_base[3] & 0x08, 0);
-  KeyTable1[0] = saved;
+struct ReleaseCase {
+  const char* name;
+  std::vector<KeyStep> steps;
+  uint8_t held_row6;  // kbd_base row 6 afterwards; every other row of the matrix is empty
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class ReleaseTest : public TickTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+constexpr uint16_t kCtrl = 0x11;  // first table 0x61FF (row 6 bit 1), second 0x35FF (row 3 bit 5)
+constexpr uint8_t kTable1 = 0x00, kTable2 = 0x80;
+
+// Each step goes through the message loop as the window system delivers it; the selector
+// changes between events, as the emulated program would change it.
+TEST_P(ReleaseTest, MatrixHoldsOnlyKeysStillDown) {
+  for (const KeyStep& step : GetParam().steps) {
+    switch (step.op) {
+      case KeyStep::kDown: backend.KeyDown(step.value); break;
+      case KeyStep::kRepeat: backend.KeyDown(step.value, true); break;
+      case KeyStep::kUp: backend.KeyUp(step.value); break;
+      case KeyStep::kSelect: SetMem48669(step.value); continue;
+    }
+    backend.RunFor(app, 0);
+  }
+  for (int r = 0; r < 8; ++r)
+    EXPECT_EQ(kbd_base[r], r == 6 ? GetParam().held_row6 : 0) << "row " << r;
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(kbd_ext[r], 0) << "extra row " << r;
 }
 
-// A release looks the key up in the table selected at release time.
-TEST_F(TickTest, KeyUpClearsThroughTheTableSelectedAtRelease) {
-  uint16_t a = kKeyA;
-  MainFormEmu->FormKeyDown(a);
-  const uint16_t pressed = KeyToMatrixCode(kKeyA);
-  Mem48669 = 0x80;
-  const uint16_t released = KeyToMatrixCode(kKeyA);
-  ASSERT_NE(pressed, released);
-  SetMatrixKey(released, true);
-  MainFormEmu->FormKeyUp(a);
-  EXPECT_EQ(kbd_base[pressed >> 12] >> ((pressed >> 8) & 15) & 1, 1);
-  EXPECT_EQ(kbd_base[released >> 12] >> ((released >> 8) & 15) & 1, 0);
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ReleaseTest,
+    ::testing::Values(
+        ReleaseCase{"SwitchToSecondTableWhileHeld",
+                    {{KeyStep::kDown, kCtrl}, {KeyStep::kSelect, kTable2}, {KeyStep::kUp, kCtrl}},
+                    0},
+        ReleaseCase{"SwitchToFirstTableWhileHeld",
+                    {{KeyStep::kSelect, kTable2},
+                     {KeyStep::kDown, kCtrl},
+                     {KeyStep::kSelect, kTable1},
+                     {KeyStep::kUp, kCtrl}},
+                    0},
+        // The digit 6 names nothing in the second table.
+        ReleaseCase{"ReleasedWhereTheTableNamesNothing",
+                    {{KeyStep::kDown, '6'}, {KeyStep::kSelect, kTable2}, {KeyStep::kUp, '6'}},
+                    0},
+        ReleaseCase{"PauseBetweenPressAndRelease",
+                    {{KeyStep::kSelect, kTable2},
+                     {KeyStep::kDown, kCtrl},
+                     {KeyStep::kSelect, kTable1},
+                     {KeyStep::kDown, kVkDelete},
+                     {KeyStep::kDown, kVkDelete},
+                     {KeyStep::kUp, kCtrl}},
+                    0},
+        ReleaseCase{"SwitchDuringThePause",
+                    {{KeyStep::kDown, kCtrl},
+                     {KeyStep::kDown, kVkPause},
+                     {KeyStep::kSelect, kTable2},
+                     {KeyStep::kDown, kVkPause},
+                     {KeyStep::kUp, kCtrl}},
+                    0},
+        ReleaseCase{"RepeatsUnderBothTablesOneRelease",
+                    {{KeyStep::kDown, kCtrl},
+                     {KeyStep::kSelect, kTable2},
+                     {KeyStep::kRepeat, kCtrl},
+                     {KeyStep::kRepeat, kCtrl},
+                     {KeyStep::kUp, kCtrl}},
+                    0},
+        // A (0x64FF, row 6 bit 4) stays down: a release clears only its own key's positions.
+        ReleaseCase{"OtherKeyStaysHeld",
+                    {{KeyStep::kDown, 'A'},
+                     {KeyStep::kDown, kCtrl},
+                     {KeyStep::kSelect, kTable2},
+                     {KeyStep::kUp, kCtrl}},
+                    0x10},
+        // A pause releases A too, and the key-up after it finds nothing left to clear.
+        ReleaseCase{"PauseReleasesKeysStillDown",
+                    {{KeyStep::kDown, 'A'},
+                     {KeyStep::kDown, kCtrl},
+                     {KeyStep::kDown, kVkDelete},
+                     {KeyStep::kDown, kVkDelete},
+                     {KeyStep::kUp, kCtrl}},
+                    0}),
+    [](const ::testing::TestParamInfo<ReleaseCase>& info) { return info.param.name; });
+
+// A pause releases every position of the matrix, also those that no key of either table names.
+TEST_F(TickTest, PauseReleasesTheWholeMatrix) {
+  for (int r = 0; r < 8; ++r) kbd_base[r] = 0xFF;
+  for (int r = 0; r < 4; ++r) kbd_ext[r] = 0xFF;
+  SetMem48669(kTable2);
+  uint16_t del = kVkDelete;
+  MainFormEmu->FormKeyDown(del);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(kbd_base[r], 0) << "row " << r;
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(kbd_ext[r], 0) << "extra row " << r;
 }
 
 // With a layout that maps Delete, the key-down ending a pause presses it; the one starting a
