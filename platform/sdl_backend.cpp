@@ -234,7 +234,24 @@ bool SdlBackend::Translate(const void* sdl_event, Event& event) {
   }
 }
 
+// A size change comes with an expose of the whole window in the same batch of window system
+// events. Handling that batch before the resize lets the paint that the resize causes come after
+// the expose's erase instead of being wiped by it. Further size changes of the batch merge into
+// the one resize; the first other event is kept back and delivered after it.
+bool SdlBackend::HandleRestOfBatch(Event& next) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (Translate(&e, next) && next.kind != EventKind::kResize) return true;
+  }
+  return false;
+}
+
 WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
+  if (has_held_event_) {
+    has_held_event_ = false;
+    event = held_event_;
+    return WaitResult::kEvent;
+  }
   for (;;) {
     const uint64_t now = NowMs();
     SDL_Event e;
@@ -247,7 +264,10 @@ WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
       got = SDL_WaitEventTimeout(&e,
                                  static_cast<int>(std::min<uint64_t>(deadline_ms - now, INT_MAX)));
     }
-    if (got && Translate(&e, event)) return WaitResult::kEvent;
+    if (got && Translate(&e, event)) {
+      if (event.kind == EventKind::kResize) has_held_event_ = HandleRestOfBatch(held_event_);
+      return WaitResult::kEvent;
+    }
     if (deadline_ms != kNoDeadline && NowMs() >= deadline_ms) return WaitResult::kDeadline;
     if (!got && deadline_ms == kNoDeadline) SDL_Delay(1);  // a failed wait: don't spin
   }

@@ -43,6 +43,7 @@ class SdlBackend : public Backend {
  private:
   void Clear();  // the black background over the whole client area
   bool Translate(const void* sdl_event, Event& event);
+  bool HandleRestOfBatch(Event& next);
 
   std::string app_title_;
   TIcon app_icon_;
@@ -51,4 +52,6 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
+  bool has_held_event_ = false;  // held_event_ is delivered next
+  Event held_event_;
 };

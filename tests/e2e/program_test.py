@@ -1,6 +1,7 @@
 """End to end: the real program with the test card image under Xvfb. Its caption after the first
 activation, the card on screen, a key reaching the emulated program, the pause with its blinking
-caption, the stretch after a resize, closing, and a rejected key layout file.
+caption, the stretch after a resize and the picture kept right after it, closing, and a rejected
+key layout file.
 
     program_test.py PROGRAM
 """
@@ -104,10 +105,11 @@ class RunningProgramTest(unittest.TestCase):
         self.x.keyup(self.win, "space")
         self.close_and_expect_status_0()
 
-    def test_resize_stretches_over_the_whole_client_area(self):
+    def card_at_one_to_one(self):
+        """The card as drawn at 256 x 256, once the picture holds still (it is drawn over
+        several ticks)."""
         self.x.resize(self.win, 256, 256)
         self.expect_screen(COLOUR_BAR + [(SPACE_CELL, BLUE)], "the card at 1:1")
-        # The card is drawn over several ticks: take the reference once the picture holds still.
         ref = self.x.screenshot(self.win)
         for _ in range(50):
             time.sleep(0.3)
@@ -116,6 +118,10 @@ class RunningProgramTest(unittest.TestCase):
                 break
             ref = again
         self.assertEqual((ref.width, ref.height), (256, 256))
+        return ref
+
+    def test_resize_stretches_over_the_whole_client_area(self):
+        ref = self.card_at_one_to_one()
         for width, height in ((300, 700), (700, 300), (512, 512)):
             self.x.resize(self.win, width, height)
 
@@ -126,6 +132,30 @@ class RunningProgramTest(unittest.TestCase):
             bad = covers_nearest(img, ref, width, height)
             self.assertFalse(bad, "%dx%d: %d window pixels off, first %s"
                              % (width, height, len(bad), bad[:5]))
+        self.close_and_expect_status_0()
+
+
+    def test_picture_stays_on_screen_right_after_a_resize(self):
+        """The window system's erase of a resized window must not wipe the resize's own paint:
+        100 ms later the card is there at the new size, long before the next periodic paint
+        (every 220 ms running, every 500 ms paused)."""
+        ref = self.card_at_one_to_one()
+        sizes = ((400, 300), (200, 350), (600, 600))
+        for paused in (False, True):
+            if paused:
+                self.x.key(self.win, "Delete")
+                self.assertTrue(wait_until(lambda: self.title() == PAUSE_CAPTION, 2.0),
+                                "no pause caption: " + self.title())
+            for width, height in sizes:
+                self.x.resize(self.win, width, height)
+                time.sleep(0.1)
+                img = self.x.screenshot(self.win)
+                self.assertEqual((img.width, img.height), (width, height))
+                bad = covers_nearest(img, ref, width, height)
+                if bad:
+                    self.fail("%s, %dx%d: %d window pixels off, first %s"
+                              % ("paused" if paused else "running", width, height, len(bad),
+                                 bad[:5]))
         self.close_and_expect_status_0()
 
 
