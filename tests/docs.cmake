@@ -1,0 +1,9 @@
+# The programmer's reference (docs/programming.md), read at test time and compared with the
+# built-in key layout tables, the colour table and the image lumbrek-compose writes.
+add_executable(docs_test docs_test.cpp)
+target_link_libraries(docs_test PRIVATE lumbrek_frontend GTest::gtest_main)
+target_compile_definitions(docs_test PRIVATE
+  LUMBREK_PROGRAMMING_DOC="${PROJECT_SOURCE_DIR}/docs/programming.md"
+  LUMBREK_COMPOSE="$<TARGET_FILE:lumbrek-compose>")
+add_dependencies(docs_test lumbrek-compose)
+gtest_discover_tests(docs_test)
