@@ -1,8 +1,10 @@
 // The program's export table entries for the keyboard row readers, which have two homes: the
 // interpreter's copies (ports.h) and the keyboard unit's (keyboard_matrix.h). Both are exported
 // under the one name each, as two symbol versions (the version nodes are in exports.ver), each
-// entry running its own home's copy. The other exports need no wrapper: the link exports them by
-// name.
+// entry running its own home's copy. The interpreter's entries are the default versions (`@@`):
+// the keyboard ports read the rows through the interpreter's copies, so a lookup by plain name
+// (dlsym) gets the copy that the machine calls; the keyboard unit's entries are found by version
+// (dlvsym). The other exports need no wrapper: the link exports them by name.
 #include <cstdint>
 
 #include "keyboard_matrix.h"
@@ -21,10 +23,10 @@
 
 extern "C" {
 
-LUMBREK_EXPORT_VERSION(ExportedInterpreterFkbdBase, "fkbd_base@LUMBREK_INTERPRETER")
+LUMBREK_EXPORT_VERSION(ExportedInterpreterFkbdBase, "fkbd_base@@LUMBREK_INTERPRETER")
 int32_t ExportedInterpreterFkbdBase(int32_t row) { return fkbd_base(row); }
 
-LUMBREK_EXPORT_VERSION(ExportedInterpreterFkbdExt, "fkbd_ext@LUMBREK_INTERPRETER")
+LUMBREK_EXPORT_VERSION(ExportedInterpreterFkbdExt, "fkbd_ext@@LUMBREK_INTERPRETER")
 int32_t ExportedInterpreterFkbdExt(int32_t row) { return fkbd_ext(row); }
 
 LUMBREK_EXPORT_VERSION(ExportedKeyboardFkbdBase, "fkbd_base@LUMBREK_KEYBOARD")

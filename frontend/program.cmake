@@ -14,7 +14,8 @@ if(TARGET lumbrek_platform_sdl)
     ${CMAKE_CURRENT_LIST_DIR}/exports.cpp
   )
   target_link_libraries(lumbrek_program PRIVATE lumbrek_frontend lumbrek_platform_sdl lumbrek_core)
-  # Export exactly these names; the keyboard row readers twice, as two symbol versions.
+  # Export exactly these names; the keyboard row readers twice, as two symbol versions, the
+  # interpreter's the default one.
   set(lumbrek_exports_script ${CMAKE_CURRENT_LIST_DIR}/exports.ver)
   # The C++ run time is linked in, so that its template instantiations in the program are not
   # exported for the shared one to bind to.

@@ -2,6 +2,7 @@
 # back end for the program. Only lumbrek_platform_sdl includes SDL.
 add_library(lumbrek_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/forms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stretch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keycodes.cpp)
 target_include_directories(lumbrek_platform PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -19,3 +20,6 @@ else()
 endif()
 add_library(lumbrek_platform_sdl STATIC ${CMAKE_CURRENT_LIST_DIR}/sdl_backend.cpp)
 target_link_libraries(lumbrek_platform_sdl PUBLIC lumbrek_platform PRIVATE ${LUMBREK_SDL2_LIB})
+# Xlib beside SDL: the window's X11 class hint is set through it.
+find_package(X11 REQUIRED)
+target_link_libraries(lumbrek_platform_sdl PRIVATE X11::X11)

@@ -16,6 +16,14 @@ void ScriptedBackend::KeyDown(uint16_t vk, bool repeat) {
   Push({Scripted::kEvent, {EventKind::kKeyDown, vk, repeat}});
 }
 void ScriptedBackend::KeyUp(uint16_t vk) { Push({Scripted::kEvent, {EventKind::kKeyUp, vk}}); }
+void ScriptedBackend::KeyDownAt(int scancode, int32_t sym, bool repeat) {
+  const uint16_t vk = held_keys_.Down(scancode, VirtualKeyFromKey(scancode, sym, false));
+  if (vk != 0) KeyDown(vk, repeat);
+}
+void ScriptedBackend::KeyUpAt(int scancode, int32_t sym) {
+  const uint16_t vk = held_keys_.Up(scancode, VirtualKeyFromKey(scancode, sym, false));
+  if (vk != 0) KeyUp(vk);
+}
 void ScriptedBackend::Click() { Push({Scripted::kEvent, {EventKind::kClick}}); }
 void ScriptedBackend::Close() { Push({Scripted::kEvent, {EventKind::kClose}}); }
 void ScriptedBackend::Expose() { Push({Scripted::kExpose, {}}); }

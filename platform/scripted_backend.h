@@ -6,7 +6,8 @@
 //   TApplication app(backend);        // then what main() does: SetTitle, CreateForm, ...
 //   app.CreateForm(MainFormEmu);
 //   backend.Activate();               // queue events; they are delivered at the current time
-//   backend.KeyDown(0x41);            // key down (repeat = false), then
+//   backend.KeyDown(0x41);            // key down (repeat = false); KeyDownAt(20, 'a'): the
+//                                     // key at the US Q position on a French layout; then
 //   backend.RunFor(app, 100);         // run the real message loop until 100 ms later
 //   EXPECT_EQ(backend.captions().back(), "...");
 //   EXPECT_EQ(backend.frames().back().Pixel(0, 0), clBlack);
@@ -26,6 +27,7 @@
 
 #include "backend.h"
 #include "forms.h"
+#include "keycodes.h"
 
 class ScriptedBackend : public Backend {
  public:
@@ -57,6 +59,11 @@ class ScriptedBackend : public Backend {
   void Activate();
   void KeyDown(uint16_t vk, bool repeat = false);
   void KeyUp(uint16_t vk);
+  // A key as SDL reports it: its position (SDL scancode) and the active layout's symbol on it
+  // (SDL keycode), turned into a virtual-key code as the SDL back end does (NumLock off): a held
+  // key keeps its press's code, and a key without a Windows code is dropped.
+  void KeyDownAt(int scancode, int32_t sym, bool repeat = false);
+  void KeyUpAt(int scancode, int32_t sym);
   void Click();
   void Resize(int client_width, int client_height);  // the size changes when it is delivered
   void Close();
@@ -122,6 +129,7 @@ class ScriptedBackend : public Backend {
 
   uint64_t now_ms_ = 0, run_until_ms_ = 0;
   std::deque<Scripted> queue_;
+  HeldKeyCodes held_keys_;
   std::string app_title_, title_at_creation_, caption_;
   TIcon app_icon_, window_icon_;
   bool created_ = false, shown_ = false, destroyed_ = false;

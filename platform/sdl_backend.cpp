@@ -1,6 +1,7 @@
 // The SDL2 window system: a resizable window with a black background, the program's bitmap shown
-// through a streaming texture stretched with nearest-neighbour scaling, key positions turned
-// into Windows virtual-key codes, and error boxes on standard error and in SDL's message box.
+// through a streaming texture stretched with nearest-neighbour scaling, keys turned into Windows
+// virtual-key codes by position and layout, and error boxes on standard error and in SDL's
+// message box.
 //
 // Rendering: SDL's software renderer with framebuffer acceleration off. It draws on the one
 // thread of the program and, under Xvfb, presents a 512 x 512 frame faster than OpenGL on
@@ -8,6 +9,10 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "keycodes.h"
 
@@ -22,9 +28,80 @@ namespace {
 
 constexpr int kDefaultClientSize = 512;  // the size a new window gets
 
-[[noreturn]] void NoDisplay(const char* why) {
-  std::fprintf(stderr, "Cannot open the window: no display (%s).\n", why);
+// The window's X11 WM_CLASS, instance and class. X11 keeps it as Latin-1, so it is the program's
+// ASCII name; the application title, which users read, goes where UTF-8 is kept.
+constexpr const char* kClassInstance = "lumbrek";
+constexpr const char* kClassName = "Lumbrek";
+
+[[noreturn]] void NoDisplay(const std::string& why) {
+  std::fprintf(stderr, "Cannot open the window: %s\n", why.c_str());
   std::exit(1);
+}
+
+// A display variable: null when it is not set or empty, as the window systems take it then.
+const char* DisplayVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+// Why no display was tried: neither variable names one.
+std::string NoDisplayVariables() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  if (x11 && wayland) return "no display: DISPLAY and WAYLAND_DISPLAY are empty";
+  return std::string("no display: DISPLAY is ") + (x11 ? "empty" : "not set") +
+         " and WAYLAND_DISPLAY is " + (wayland ? "empty" : "not set");
+}
+
+// Starts SDL's video subsystem on the display that the environment names, or ends the process
+// saying what was tried. Left to itself SDL probes every driver it has: its Wayland driver then
+// connects to the default Wayland socket, whose library complains about XDG_RUNTIME_DIR even
+// where no Wayland display was asked for, and it ends on the off-screen driver, which shows
+// nothing. So the drivers are picked from the display variables, in SDL's own order (X11 first);
+// with neither, only the console's (KMS/DRM). A driver named in SDL_VIDEODRIVER overrides this.
+void StartVideo() {
+  const char* x11 = DisplayVariable("DISPLAY");
+  const char* wayland = DisplayVariable("WAYLAND_DISPLAY");
+  const char* forced = DisplayVariable("SDL_VIDEODRIVER");
+  if (!forced) {
+    const char* drivers = x11 && wayland ? "x11,wayland"
+                          : x11          ? "x11"
+                          : wayland      ? "wayland"
+                                         : "kmsdrm";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (forced) NoDisplay("SDL_VIDEODRIVER is " + Quoted(forced) + ": " + SDL_GetError());
+    if (!x11 && !wayland) NoDisplay(NoDisplayVariables());
+    std::string why = "cannot connect to the ";
+    if (x11) why += "X display " + Quoted(x11);
+    if (x11 && wayland) why += " nor to the ";
+    if (wayland) why += "Wayland display " + Quoted(wayland);
+    NoDisplay(why);
+  }
+  // Only a forced driver can be one that shows no window.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))
+    NoDisplay("no display: the video driver " + Quoted(driver ? driver : "") + " shows no window");
+}
+
+// Gives the window its ASCII WM_CLASS on X11, before it is mapped. SDL takes both parts from
+// SDL_VIDEO_X11_WMCLASS, which holds the class unless the user set it: a value of the user's stays.
+void SetWindowClass(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const char* given = std::getenv("SDL_VIDEO_X11_WMCLASS");
+  if (!given || std::strcmp(given, kClassName) != 0) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XClassHint hint{const_cast<char*>(kClassInstance), const_cast<char*>(kClassName)};
+  XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+#else
+  (void)window;
+#endif
 }
 
 }  // namespace
@@ -47,25 +124,22 @@ void SdlBackend::SetApplicationIcon(const TIcon& icon) {
 
 void SdlBackend::CreateMainWindow(const WindowRequest& request) {
   if (!video_) {
-    // The application's name: X11 takes it for WM_CLASS when the video subsystem starts.
-    if (!app_title_.empty()) {
-      SDL_SetHint(SDL_HINT_APP_NAME, app_title_.c_str());
-      setenv("SDL_VIDEO_X11_WMCLASS", app_title_.c_str(), 0);
-    }
+    // The application's name where SDL passes it on as UTF-8 (D-Bus, sound servers); the window
+    // class is the program's ASCII name (the Wayland app id too).
+    if (!app_title_.empty()) SDL_SetHint(SDL_HINT_APP_NAME, app_title_.c_str());
+    setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 0);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // closing is the window's event
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");   // a click that activates still clicks
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+    StartVideo();
     video_ = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))
-      NoDisplay(driver ? driver : "no video driver");
   }
   window_ = SDL_CreateWindow(request.caption.c_str(), SDL_WINDOWPOS_UNDEFINED,
                              SDL_WINDOWPOS_UNDEFINED, kDefaultClientSize, kDefaultClientSize,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window_) NoDisplay(SDL_GetError());
+  SetWindowClass(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
@@ -218,11 +292,16 @@ bool SdlBackend::Translate(const void* sdl_event, Event& event) {
       }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      // The position and the active layout's symbol on the key, as Windows combines them; a held
+      // key keeps its press's code.
       const bool num_lock = (SDL_GetModState() & KMOD_NUM) != 0;
-      const uint16_t vk = VirtualKeyFromScancode(e.key.keysym.scancode, num_lock);
-      if (vk == 0) return false;
-      event.kind = e.type == SDL_KEYDOWN ? EventKind::kKeyDown : EventKind::kKeyUp;
-      event.key = vk;
+      const int scancode = e.key.keysym.scancode;
+      const uint16_t vk = VirtualKeyFromKey(scancode, e.key.keysym.sym, num_lock);
+      const bool down = e.type == SDL_KEYDOWN;
+      const uint16_t key = down ? held_keys_.Down(scancode, vk) : held_keys_.Up(scancode, vk);
+      if (key == 0) return false;
+      event.kind = down ? EventKind::kKeyDown : EventKind::kKeyUp;
+      event.key = key;
       event.repeat = e.key.repeat != 0;
       return true;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backend.h"
+#include "keycodes.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -52,6 +53,7 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
+  HeldKeyCodes held_keys_;
   bool has_held_event_ = false;  // held_event_ is delivered next
   Event held_event_;
 };

@@ -4,4 +4,12 @@ if(TARGET lumbrek-testcard)
   lumbrek_e2e_test(NAME frontend_program_e2e TIMEOUT 180
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/program_test.py
     ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
+  # Letter keys under a second X keyboard layout (French, then Russian).
+  lumbrek_e2e_test(NAME frontend_keyboard_layout_e2e TIMEOUT 120
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/keyboard_layout_test.py
+    ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
+  # Start-up: no usable display, closed standard streams, the window class.
+  lumbrek_e2e_test(NAME frontend_startup_e2e TIMEOUT 120
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.py
+    ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
 endif()

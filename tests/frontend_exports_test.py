@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Checks the dynamic symbol table of the built program: it exports the machine's entry points by
-name and nothing else of its own, the keyboard row readers once for each of their two homes."""
+"""Checks the exports of the built program. Its dynamic symbol table holds the machine's entry points
+by name and nothing else of its own, the keyboard row readers once for each of their two homes,
+the interpreter's as the default version. Then a library preloaded into each given program looks
+them all up from inside it, by plain name and by version, and ends the process before main().
+
+    frontend_exports_test.py plain|sanitized PROBE_LIBRARY PROGRAM...
+"""
+import os
 import subprocess
 import sys
 
 REQUIRED = {"i8080_do_opcodes", "do_read", "ResetComp", "SetMem48669"}
 TWO_HOMED = {"fkbd_base", "fkbd_ext"}
 VERSION_NODES = {"LUMBREK_INTERPRETER", "LUMBREK_KEYBOARD"}
+DEFAULT_VERSION = "LUMBREK_INTERPRETER"  # the copies that the keyboard ports call
 
 
 def defined_dynamic_symbols(path):
@@ -46,14 +53,17 @@ def library_data_objects(path):
 LINKER_MARKERS = {"_edata", "_end", "__bss_start"}
 
 
-def main():
-    path, sanitized = sys.argv[1], len(sys.argv) > 2 and sys.argv[2] == "sanitized"
+def check_symbol_table(path, sanitized):
+    """Failures found in the program's dynamic symbol table."""
     symbols = defined_dynamic_symbols(path)
     failures = []
 
     names = {}
+    defaults = {}  # name -> versions that are the default one (name@@VERSION)
     for name, value, kind, ndx in symbols:
         base, _, version = name.partition("@")
+        if version.startswith("@"):
+            defaults.setdefault(base, []).append(version[1:])
         version = version.lstrip("@")
         names.setdefault(base, []).append((version, value, kind, ndx))
 
@@ -69,6 +79,9 @@ def main():
             failures.append(f"{name}: want versions {sorted(VERSION_NODES)}, got {versions}")
         elif len({e[1] for e in entries}) != 2 or any(e[2] != "FUNC" for e in entries):
             failures.append(f"{name}: the two entries must be two different functions: {entries}")
+        if defaults.get(name) != [DEFAULT_VERSION]:
+            failures.append(f"{name}: want {DEFAULT_VERSION} alone as the default version, "
+                            f"got {defaults.get(name)}")
 
     # The sanitizer run times add their interceptors (malloc, memcpy, ...) to the table, so only an
     # unsanitized build can show that nothing else is exported.
@@ -85,12 +98,46 @@ def main():
                 continue
             failures.append(f"unexpected export {base}: {entries}")
 
+    if not failures:
+        print(f"ok: {path}: {len(symbols)} defined dynamic symbols checked")
+    return failures
+
+
+def sanitizer_runtime(path):
+    """The AddressSanitizer run time that the program loads: it has to come first of all loaded
+    libraries, so it is preloaded ahead of the probe."""
+    out = subprocess.run(["ldd", path], check=True, capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) > 2 and fields[1] == "=>" and fields[0].startswith("libasan."):
+            return fields[2]
+    raise RuntimeError(f"{path} loads no libasan")
+
+
+def check_lookups(path, probe, sanitized):
+    """Failures of the preloaded probe's lookups in the running program."""
+    preload = [sanitizer_runtime(path), probe] if sanitized else [probe]
+    env = dict(os.environ, LD_PRELOAD=" ".join(preload))
+    # Should the probe not load, the program must not open a window.
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    run = subprocess.run([path], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                         text=True, timeout=60)
+    print(run.stdout, end="")
+    if run.returncode == 0 and run.stdout.endswith("probe: all exports found\n"):
+        return []
+    return [f"{path} with the probe preloaded: status {run.returncode}, errors {run.stderr!r}"]
+
+
+def main():
+    sanitized, probe, programs = sys.argv[1] == "sanitized", sys.argv[2], sys.argv[3:]
+    failures = []
+    for path in programs:
+        failures += check_symbol_table(path, sanitized)
+        failures += check_lookups(path, probe, sanitized)
     for f in failures:
         print("FAIL:", f)
-    if failures:
-        return 1
-    print(f"ok: {len(symbols)} defined dynamic symbols checked")
-    return 0
+    return 1 if failures or not programs else 0
 
 
 if __name__ == "__main__":

@@ -12,17 +12,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11session import X11Session  # noqa: E402
 
 DEMO = None
-TITLE = "ПК RAVAD"
 
 
 def picture(x, y):
     """The demo's picture: red x, green y, blue their exclusive or."""
     return (x, y, x ^ y)
-
-
-def xprop_string(text):
-    """A UTF-8 text as xprop prints a STRING property: bytes above 127 in octal escapes."""
-    return "".join("\\%o" % b if b > 127 else chr(b) for b in text.encode())
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -63,7 +57,8 @@ class WindowTest(unittest.TestCase):
 
     def test_paints_stretched_without_smoothing_and_closes_politely(self):
         self.assertEqual(self.x.title(self.win), "Демо платформы")
-        self.assertIn(xprop_string(TITLE), self.x.property(self.win, "WM_CLASS"))
+        # WM_CLASS is Latin-1: the program's ASCII name, not its title.
+        self.assertEqual(self.x.property(self.win, "WM_CLASS"), '"lumbrek", "Lumbrek"')
         self.assertEqual(self.x.geometry_of(self.win)[2:], (512, 512))
         self.assert_blocks(self.wait_picture(512, 512, lambda x, y: picture(x // 2, y // 2)), 2, 2)
 

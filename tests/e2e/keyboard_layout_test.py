@@ -1,0 +1,127 @@
+"""End to end: the letter keys follow the active X keyboard layout. With a French (AZERTY)
+layout loaded by setxkbmap, the key at the US Q position carries A and reaches the emulated
+machine as the A key (virtual-key code 0x41), lighting A's cell on the test card, and the key
+at the US A position reaches it as Q; after switching to a Russian layout, which has no Latin
+letters, the same key goes by its position again (Q). Skips when setxkbmap cannot load a layout
+on the X server. And keys beyond the standard keyboard (volume mute, Henkan, Sleep) reach the
+machine too: a key layout file that maps their codes lights the cells it names.
+
+    keyboard_layout_test.py PROGRAM
+"""
+
+import os
+import re
+import shutil
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11session import X11Session, wait_until  # noqa: E402
+
+PROGRAM = None
+BLUE, RED = (0, 0, 255), (255, 0, 0)
+
+
+def main_cell(row, bit):
+    """Centre of a main matrix cell of the test card, in ZI-01 screen pixels."""
+    return 8 + 20 * bit + 8, 14 + 20 * row + 8
+
+
+# The matrix positions of the first key layout table: A (0x41) is main row 6 bit 4, Q (0x51)
+# main row 7 bit 1.
+A_CELL, Q_CELL = main_cell(6, 4), main_cell(7, 1)
+
+
+class KeyboardLayoutTest(unittest.TestCase):
+    def setUp(self):
+        if not shutil.which("setxkbmap"):
+            self.skipTest("setxkbmap is not installed (Debian package x11-xkb-utils)")
+        self.x = X11Session()
+        self.x.start()
+        self.addCleanup(self.x.stop)
+        self.load_layout("fr")
+        self.prog = self.x.launch([PROGRAM], cwd=tempfile.mkdtemp(prefix="lumbrek-e2e-"))
+        self.win = self.prog.wait_window()
+        self.x.move(self.win, 0, 0)
+        self.x.resize(self.win, 512, 512)
+        self.x.focus(self.win)
+
+    def load_layout(self, layout):
+        """Makes `layout` the X server's keyboard layout, or skips the test."""
+        r = self.x.run(["setxkbmap", layout], check=False)
+        query = self.x.run(["setxkbmap", "-query"], check=False).stdout
+        if r.returncode != 0 or not re.search(r"^layout:\s+%s$" % layout, query, re.M):
+            self.skipTest("setxkbmap cannot load the %r layout on the X server: %s %s"
+                          % (layout, r.stderr.strip(), query.strip()))
+
+    def keycode(self, name):
+        """The X keycode of the key at a position (an XKB key name such as AD01)."""
+        keymap = self.x.run(["xkbcomp", "-xkb", self.x.display, "-"]).stdout
+        m = re.search(r"<%s>\s*=\s*(\d+)\s*;" % name, keymap)
+        self.assertIsNotNone(m, "no key <%s> in the keymap" % name)
+        return m.group(1)
+
+    def expect_cells(self, checks, what):
+        img = self.x.wait_screen(self.win, lambda i: all(i.at(*p) == c for p, c in checks))
+        bad = [(p, c, img.at(*p)) for p, c in checks if img.at(*p) != c]
+        self.assertFalse(bad, "%s: (cell, wanted, seen) %s" % (what, bad))
+
+    def hold(self, keycode, lit, dark, what):
+        """Holds the key with that X keycode: `lit` shows held, `dark` not; then releases it."""
+        self.x.keydown(self.win, keycode)
+        self.expect_cells([(lit, RED), (dark, BLUE)], what + " held")
+        self.x.keyup(self.win, keycode)
+        self.expect_cells([(lit, BLUE), (dark, BLUE)], what + " released")
+
+    def test_letters_follow_a_latin_layout_and_the_position_otherwise(self):
+        us_q, us_a = self.keycode("AD01"), self.keycode("AC01")
+        self.expect_cells([(A_CELL, BLUE), (Q_CELL, BLUE)], "the card")
+
+        self.hold(us_q, A_CELL, Q_CELL, "French layout: the A key at the US Q position")
+        self.hold(us_a, Q_CELL, A_CELL, "French layout: the Q key at the US A position")
+
+        # The program follows a change of layout while it runs.
+        self.load_layout("ru")
+        self.hold(us_q, Q_CELL, A_CELL, "Russian layout: the key at the US Q position")
+
+        self.x.close(self.win)
+        self.assertTrue(wait_until(lambda: self.prog.proc.poll() is not None, 15))
+        self.assertEqual(self.prog.wait(), 0, self.prog.stderr())
+
+
+class KeysBeyondTheStandardKeyboardTest(unittest.TestCase):
+    # Virtual-key code, X key name as xdotool sends it, and the matrix code the file gives it.
+    KEYS = [(0xAD, "XF86AudioMute", 0x00FF), (0x1C, "Henkan", 0x01FF), (0x5F, "XF86Sleep", 0x02FF)]
+
+    def test_a_key_layout_file_maps_media_input_method_and_sleep_keys(self):
+        cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+        table = [0xFFFF] * 256
+        for vk, _, code in self.KEYS:
+            table[vk] = code
+        with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
+            f.write(struct.pack("<512H", *(table + table)))
+        with X11Session() as x:
+            prog = x.launch([PROGRAM], cwd=cwd)
+            win = prog.wait_window()
+            x.move(win, 0, 0)
+            x.resize(win, 512, 512)
+            x.focus(win)
+            cells = [main_cell(code >> 12, (code >> 8) & 15) for _, _, code in self.KEYS]
+            for (vk, name, _), cell in zip(self.KEYS, cells):
+                others = [(c, BLUE) for c in cells if c != cell]
+                x.keydown(win, name)
+                img = x.wait_screen(win, lambda i: i.at(*cell) == RED)
+                self.assertEqual(img.at(*cell), RED, "%s (0x%02X) held" % (name, vk))
+                self.assertTrue(all(img.at(*p) == c for p, c in others), name)
+                x.keyup(win, name)
+                img = x.wait_screen(win, lambda i: i.at(*cell) == BLUE)
+                self.assertEqual(img.at(*cell), BLUE, "%s (0x%02X) released" % (name, vk))
+            x.close(win)
+            self.assertEqual(prog.wait(), 0, prog.stderr())
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
