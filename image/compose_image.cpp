@@ -3,6 +3,8 @@
 // entry point into PC; the registers, the latches and the rest of memory are those every image of
 // the machine starts with: video window out, palette 0x8F, SP 0xAFB2, memory and video zero.
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -32,12 +34,17 @@ const char kUsage[] =
     "and FF elsewhere, registers B=00 C=00 D=40 E=00 H=9C L=01 A=00 F=02 SP=AFB2.\n"
     "The program must end below the ROM at 0xC000 and leave 0xBE1D (the key layout selector)\n"
     "alone; the entry point must lie inside it. Addresses are decimal or 0x-prefixed hex.\n"
-    "The image is written to a temporary file beside IMAGE and renamed, so a failed run leaves\n"
-    "no IMAGE behind.\n";
+    "\n"
+    "The image is written to a temporary file beside IMAGE and renamed, so a failed or\n"
+    "interrupted run leaves IMAGE as it was. A new IMAGE gets mode 0666 less the umask; a\n"
+    "replaced one keeps its mode. If IMAGE is a symbolic link, the file it points to is\n"
+    "replaced. An existing IMAGE that is PROGRAM, an executable or anything but a regular file\n"
+    "is refused, and so are a PROGRAM that is not a regular file and an option given twice.\n";
 
 struct Options {
   std::optional<uint32_t> load, entry;
-  std::string output, program;
+  std::optional<std::string> output;
+  std::string program;
 };
 
 std::optional<uint32_t> ParseAddress(std::string_view text) {
@@ -82,14 +89,16 @@ Options ParseArguments(int argc, char** argv) {
       if (i + 1 == argc) UsageError(std::string(arg) + " needs a value");
       const std::string_view value = argv[++i];
       if (arg == "--output" || arg == "-o") {
+        if (o.output) UsageError("--output (-o) given more than once");
         o.output = value;
         continue;
       }
-      const auto address = ParseAddress(value);
-      if (!address) {
+      std::optional<uint32_t>& slot = arg == "--load" ? o.load : o.entry;
+      if (slot) UsageError(std::string(arg) + " given more than once");
+      slot = ParseAddress(value);
+      if (!slot) {
         UsageError(std::string(arg) + ": '" + std::string(value) + "' is not an address 0..0xFFFF");
       }
-      (arg == "--load" ? o.load : o.entry) = address;
     } else if (arg.starts_with("-") && arg.size() > 1) {
       UsageError("unknown option '" + std::string(arg) + "'");
     } else if (o.program.empty()) {
@@ -100,17 +109,25 @@ Options ParseArguments(int argc, char** argv) {
   }
   if (!o.load) UsageError("no --load address given");
   if (!o.entry) UsageError("no --entry address given");
-  if (o.output.empty()) UsageError("no --output image given");
+  if (!o.output || o.output->empty()) UsageError("no --output image given");
   if (o.program.empty()) UsageError("no program given");
   return o;
 }
 
-std::vector<uint8_t> ReadProgram(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (const std::string error = ReadWholeFile(path, bytes); !error.empty()) {
-    Fail("cannot read program '" + path + "': " + error);
+// Where the image goes: a new file, or a regular file that is neither the program nor executable.
+OutputFile CheckOutput(const std::string& path, const InputFile& program) {
+  OutputFile output;
+  if (const std::string error = FindOutput(path, output); !error.empty()) Fail(error);
+  if (!output.exists) return output;
+  if (SameFile(output.info, program.Info())) {
+    Fail(path + ": is the program " + program.Path() + " (the same file); not replacing it");
   }
-  return bytes;
+  if (output.info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(output.info.st_mode & 07777));
+    Fail(path + ": an executable (mode " + mode + "); not replacing it with an image");
+  }
+  return output;
 }
 
 // Checks where the program lands; on success returns the image.
@@ -118,18 +135,18 @@ std::vector<uint8_t> Compose(const Options& o, const std::vector<uint8_t>& progr
   const uint32_t load = *o.load;
   const uint32_t entry = *o.entry;
   const uint64_t end = uint64_t{load} + program.size();  // one past the last byte
-  if (program.empty()) Fail("program '" + o.program + "' is empty");
+  if (program.empty()) Fail(o.program + ": the program is empty");
   if (end > kRomStart) {
-    Fail("program '" + o.program + "' (" + std::to_string(program.size()) + " bytes at " +
-         Hex(load) + ") does not fit: it would overlap the ROM at 0xC000");
+    Fail(o.program + ": " + std::to_string(program.size()) + " bytes at " + Hex(load) +
+         " do not fit: they would overlap the ROM at 0xC000");
   }
   if (load <= kSelectorAddress && kSelectorAddress < end) {
-    Fail("program '" + o.program + "' (" + Hex(load) + "-" + Hex(uint32_t(end - 1)) +
+    Fail(o.program + ": the program (" + Hex(load) + "-" + Hex(uint32_t(end - 1)) +
          ") covers 0xBE1D, the key layout selector byte, which must stay 0x00");
   }
   if (entry < load || entry >= end) {
-    Fail("entry point " + Hex(entry) + " lies outside the program (" + Hex(load) + "-" +
-         Hex(uint32_t(end - 1)) + ")");
+    Fail(o.program + ": entry point " + Hex(entry) + " lies outside the program (" + Hex(load) +
+         "-" + Hex(uint32_t(end - 1)) + ")");
   }
 
   std::vector<uint8_t> image(kImageSize, 0);  // video block included
@@ -166,8 +183,16 @@ std::vector<uint8_t> Compose(const Options& o, const std::vector<uint8_t>& progr
 
 int main(int argc, char** argv) {
   const Options options = ParseArguments(argc, argv);
-  const std::vector<uint8_t> program = ReadProgram(options.program);
-  const std::string error = ReplaceFile(options.output, Compose(options, program), 0644);
-  if (!error.empty()) Fail(error);
+  InputFile program_file;
+  if (const std::string error = program_file.Open(options.program); !error.empty()) Fail(error);
+  const OutputFile output = CheckOutput(*options.output, program_file);
+  // The largest program that can be placed fills 0x0000-0xBE1C.
+  std::vector<uint8_t> program;
+  if (const std::string error = program_file.Read(kSelectorAddress, program); !error.empty()) {
+    Fail(error);
+  }
+  if (const std::string error = ReplaceFile(output, Compose(options, program)); !error.empty()) {
+    Fail(error);
+  }
   return 0;
 }

@@ -13,6 +13,9 @@ target_link_libraries(lumbrek-embed PRIVATE lumbrek_image_files)
 # image is a source file). The copy is patched under a temporary name and renamed at the end, so
 # a failed step leaves no stale output that a later build would take as up to date.
 function(lumbrek_embed_image OUTPUT_NAME SOURCE_TARGET IMAGE_FILE IMAGE_DEPENDS_TARGET)
+  if(NOT TARGET ${SOURCE_TARGET})
+    message(FATAL_ERROR "lumbrek_embed_image(${OUTPUT_NAME}): no target ${SOURCE_TARGET} to copy")
+  endif()
   set(output "${CMAKE_BINARY_DIR}/image/${OUTPUT_NAME}")
   set(partial "${CMAKE_BINARY_DIR}/image/${OUTPUT_NAME}.partial")
   set(depends ${SOURCE_TARGET} lumbrek-embed "${IMAGE_FILE}")

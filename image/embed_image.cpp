@@ -5,11 +5,8 @@
 // so a failure at any point leaves the executable exactly as it was.
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +30,11 @@ constexpr const char* kUsage =
     "replace the image. If EXECUTABLE is a symbolic link, the file it points to is patched.\n"
     "\n"
     "The executable is replaced as a whole (a temporary file beside it, renamed into place) and\n"
-    "keeps its permission bits. Nothing is changed when the image has another length, when the\n"
-    "tag followed by a colon occurs in the executable not exactly once, when fewer than 82188\n"
-    "bytes follow it, or when a file cannot be read or written.\n"
+    "keeps its permission bits; an interrupted run removes the temporary file. Nothing is changed\n"
+    "when the image has another length, when the tag followed by a colon occurs in the executable\n"
+    "not exactly once, when fewer than 82188 bytes follow it, when either file is not a regular\n"
+    "file, when the executable is over 256 MiB, when IMAGE is EXECUTABLE itself, or when a file\n"
+    "cannot be read or written.\n"
     "\n"
     "  --tag    print the tag that marks the image block, then exit\n"
     "  --help   print this text, then exit\n"
@@ -45,35 +44,41 @@ constexpr const char* kUsage =
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
+// The largest executable taken; the program is a few megabytes, with the sanitizers a few dozen.
+constexpr std::uint64_t kMaxExecutableSize = std::uint64_t{256} << 20;
+
 void Fail(const std::string& message) {
   std::fprintf(stderr, "lumbrek-embed: %s\n", message.c_str());
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-int Embed(const std::string& executable_arg, const std::string& image_path) {
-  std::vector<unsigned char> image;
-  if (const std::string error = ReadWholeFile(image_path, image); !error.empty()) {
-    Fail("cannot read " + image_path + ": " + error);
+int Embed(const std::string& executable, const std::string& image_path) {
+  // Patch the file itself, not a symbolic link to it; anything but a regular file is refused
+  // before it is opened.
+  OutputFile output;
+  InputFile target;
+  InputFile image_file;
+  std::string error = FindOutput(executable, output);
+  if (error.empty()) error = target.Open(executable);
+  if (error.empty()) error = image_file.Open(image_path);
+  if (!error.empty()) {
+    Fail(error);
     return kFailed;
   }
-  if (image.size() != kImageSize) {
-    Fail("the image " + image_path + " is " + std::to_string(image.size()) +
+  if (SameFile(image_file.Info(), target.Info())) {
+    Fail(image_path + ": is the executable " + executable + " (the same file)");
+    return kFailed;
+  }
+  if (image_file.Size() != kImageSize) {
+    Fail(image_path + ": is " + std::to_string(image_file.Size()) +
          " bytes long; an image is exactly " + std::to_string(kImageSize) + " bytes");
     return kFailed;
   }
-
-  // Patch the file itself, not a symbolic link to it.
-  char resolved[PATH_MAX];
-  if (realpath(executable_arg.c_str(), resolved) == nullptr) {
-    Fail("cannot read " + executable_arg + ": " + ErrnoText());
-    return kFailed;
-  }
-  const std::string executable = resolved;
+  std::vector<unsigned char> image;
   std::vector<unsigned char> bytes;
-  mode_t mode = 0;
-  if (const std::string error = ReadWholeFile(executable, bytes, &mode); !error.empty()) {
-    Fail("cannot read " + executable + ": " + error);
+  error = image_file.Read(kImageSize, image);
+  if (error.empty()) error = target.Read(kMaxExecutableSize, bytes);
+  if (!error.empty()) {
+    Fail(error);
     return kFailed;
   }
 
@@ -84,26 +89,26 @@ int Embed(const std::string& executable_arg, const std::string& image_path) {
   };
   const auto first = search(bytes.cbegin());
   if (first == bytes.cend()) {
-    Fail("no image marker (" + marker + ") in " + executable_arg);
+    Fail(executable + ": no image marker (" + marker + ")");
     return kFailed;
   }
   std::size_t count = 1;
   for (auto it = search(first + 1); it != bytes.cend(); it = search(it + 1)) ++count;
   if (count > 1) {
-    Fail("the image marker (" + marker + ") occurs " + std::to_string(count) + " times in " +
-         executable_arg + "; it must occur exactly once");
+    Fail(executable + ": the image marker (" + marker + ") occurs " + std::to_string(count) +
+         " times; it must occur exactly once");
     return kFailed;
   }
   const std::size_t start = static_cast<std::size_t>(first - bytes.cbegin()) + marker.size();
   if (bytes.size() - start < kImageSize) {
-    Fail("only " + std::to_string(bytes.size() - start) + " bytes follow the image marker in " +
-         executable_arg + "; the image needs " + std::to_string(kImageSize));
+    Fail(executable + ": only " + std::to_string(bytes.size() - start) +
+         " bytes follow the image marker; the image needs " + std::to_string(kImageSize));
     return kFailed;
   }
 
   std::copy(image.begin(), image.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
-  if (const std::string error = ReplaceFile(executable, bytes, mode); !error.empty()) {
-    Fail(error);
+  if (const std::string write_error = ReplaceFile(output, bytes); !write_error.empty()) {
+    Fail(write_error);
     return kFailed;
   }
   return 0;
@@ -114,6 +119,7 @@ int Embed(const std::string& executable_arg, const std::string& image_path) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool options_done = false;
+  bool tag = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!options_done && arg == "--") {
@@ -122,8 +128,11 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (!options_done && arg == "--tag") {
-      std::printf("%.*s\n", static_cast<int>(kTag.size()), kTag.data());
-      return 0;
+      if (tag) {
+        Fail("--tag given more than once");
+        return kUsageError;
+      }
+      tag = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       Fail("unknown option " + arg);
       std::fputs(kUsage, stderr);
@@ -132,7 +141,11 @@ int main(int argc, char** argv) {
       args.push_back(arg);
     }
   }
-  if (args.size() != 2) {
+  if (tag && args.empty()) {
+    std::printf("%.*s\n", static_cast<int>(kTag.size()), kTag.data());
+    return 0;
+  }
+  if (tag || args.size() != 2) {
     std::fputs(kUsage, stderr);
     return kUsageError;
   }

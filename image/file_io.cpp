@@ -1,16 +1,81 @@
-// Whole-file reading and all-or-nothing file replacement (see file_io.h).
+// File handling shared by the image tools (see file_io.h).
 #include "file_io.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
+
+std::string NotRegular(const std::string& path, mode_t mode) {
+  return path + ": not a regular file (" + FileKind(mode) + ")";
+}
+
+// The signals that end a program by default and that a user sends to stop it.
+constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// The temporary file that exists right now, for the handler to remove. Changed only while the
+// stop signals are blocked.
+const char* volatile g_temp_path = nullptr;
+
+extern "C" void RemoveTempFileAndStop(int signal_number) {
+  if (const char* temp = g_temp_path) unlink(temp);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal_number, &fallback, nullptr);
+  raise(signal_number);  // blocked in here; it ends the program as the handler returns
+}
+
+// While it lives, a stop signal removes the temporary file named in g_temp_path before the program
+// ends, and a write over the file-size limit fails with EFBIG instead of ending the program. It
+// starts with the stop signals blocked; signals that were ignored stay ignored.
+class StopSignalGuard {
+ public:
+  StopSignalGuard() {
+    sigemptyset(&signals_);
+    for (const int s : kStopSignals) sigaddset(&signals_, s);
+    sigprocmask(SIG_BLOCK, &signals_, &old_mask_);
+    struct sigaction action {};
+    action.sa_handler = RemoveTempFileAndStop;
+    action.sa_mask = signals_;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      sigaction(kStopSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous_xfsz_);
+  }
+  StopSignalGuard(const StopSignalGuard&) = delete;
+  StopSignalGuard& operator=(const StopSignalGuard&) = delete;
+
+  // Restores the handlers first, so that a signal that arrived meanwhile acts as it always would.
+  ~StopSignalGuard() {
+    Block();
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      sigaction(kStopSignals[i], &previous_[i], nullptr);
+    }
+    sigaction(SIGXFSZ, &previous_xfsz_, nullptr);
+    Unblock();
+  }
+
+  void Block() { sigprocmask(SIG_BLOCK, &signals_, nullptr); }
+  void Unblock() { sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }
+
+ private:
+  sigset_t signals_{};
+  sigset_t old_mask_{};
+  struct sigaction previous_[std::size(kStopSignals)]{};
+  struct sigaction previous_xfsz_ {};
+};
 
 bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
   std::size_t done = 0;
@@ -23,57 +88,133 @@ bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
   return true;
 }
 
-}  // namespace
-
-std::string ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
-                          mode_t* mode) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoText();
-  std::string error;
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    error = ErrnoText();
-  } else if (S_ISDIR(info.st_mode)) {
-    error = "it is a directory";
-  } else if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-  }
-  if (error.empty()) {
-    if (mode) *mode = info.st_mode;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    for (;;) {
-      if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = ErrnoText();
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+// Fills the open temporary file and gives it the mode (and owner) the target is to have.
+std::string FillTemporary(int fd, const OutputFile& output,
+                          const std::vector<unsigned char>& bytes) {
+  mode_t mode = 0;
+  if (output.exists) {
+    mode = output.info.st_mode & 07777;
+    struct stat own {};
+    if (fstat(fd, &own) == 0 &&
+        (own.st_uid != output.info.st_uid || own.st_gid != output.info.st_gid) &&
+        fchown(fd, output.info.st_uid, output.info.st_gid) != 0) {
+      mode &= ~mode_t{S_ISUID | S_ISGID};  // never grant them to another owner
     }
-    bytes.resize(done);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
   }
-  close(fd);
+  std::string error;
+  if (!WriteAll(fd, bytes) || fchmod(fd, mode) != 0 || fsync(fd) != 0) {
+    error = output.path + ": cannot write: " + ErrnoText();
+  }
+  if (close(fd) != 0 && error.empty()) error = output.path + ": cannot write: " + ErrnoText();
   return error;
 }
 
-std::string ReplaceFile(const std::string& path, const std::vector<unsigned char>& bytes,
-                        mode_t mode) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string InputFile::Open(const std::string& path) {
+  path_ = path;
+  struct stat before {};
+  if (stat(path.c_str(), &before) != 0) return path + ": cannot read: " + ErrnoText();
+  if (!S_ISREG(before.st_mode)) return NotRegular(path, before.st_mode);
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0 || fstat(fd_, &info_) != 0) return path + ": cannot read: " + ErrnoText();
+  if (!S_ISREG(info_.st_mode)) return NotRegular(path, info_.st_mode);
+  return "";
+}
+
+std::string InputFile::Read(std::uint64_t max_size, std::vector<unsigned char>& bytes) {
+  if (Size() > max_size) {
+    return path_ + ": is " + std::to_string(Size()) + " bytes long; the largest accepted is " +
+           std::to_string(max_size) + " bytes";
+  }
+  try {
+    bytes.assign(static_cast<std::size_t>(Size()), 0);
+  } catch (const std::bad_alloc&) {
+    return path_ + ": cannot read: not enough memory for its " + std::to_string(Size()) + " bytes";
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = read(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return path_ + ": cannot read: " + ErrnoText();
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  unsigned char more = 0;
+  if (done != bytes.size() || read(fd_, &more, 1) > 0) {
+    return path_ + ": changed size while being read";
+  }
+  return "";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string FileKind(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "of an unknown type";
+}
+
+std::string FindOutput(const std::string& path, OutputFile& output) {
+  output = OutputFile{};
+  output.path = path;
+  output.target = path;
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0) {
+    return errno == ENOENT ? "" : path + ": " + ErrnoText();  // absent: a new file
+  }
+  if (S_ISLNK(entry.st_mode)) {
+    if (stat(path.c_str(), &output.info) != 0) {
+      if (errno == ENOENT) return path + ": not writing through a dangling symbolic link";
+      return path + ": " + ErrnoText();
+    }
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path + ": " + ErrnoText();
+    output.target = resolved;
+    std::free(resolved);
+  } else {
+    output.info = entry;
+  }
+  output.exists = true;
+  if (!S_ISREG(output.info.st_mode)) return NotRegular(path, output.info.st_mode);
+  return "";
+}
+
+std::string ReplaceFile(const OutputFile& output, const std::vector<unsigned char>& bytes) {
+  const std::size_t slash = output.target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : output.target.substr(0, slash + 1);
+  const std::string base =
+      slash == std::string::npos ? output.target : output.target.substr(slash + 1);
   std::string temp = dir + "." + base + ".XXXXXX";
+
+  StopSignalGuard guard;  // the stop signals stay blocked until g_temp_path names the file
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
-    return "cannot write " + path + ": cannot create a temporary file beside it: " + ErrnoText();
+    return output.path + ": cannot create a temporary file beside it: " + ErrnoText();
   }
-  std::string error;
-  if (!WriteAll(fd, bytes) || fchmod(fd, mode & 07777) != 0 || fsync(fd) != 0) {
-    error = "cannot write " + temp + ": " + ErrnoText();
-  }
-  if (close(fd) != 0 && error.empty()) error = "cannot write " + temp + ": " + ErrnoText();
-  if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + ErrnoText();
+  g_temp_path = temp.c_str();
+  guard.Unblock();
+  std::string error = FillTemporary(fd, output, bytes);
+  guard.Block();
+  if (error.empty() && rename(temp.c_str(), output.target.c_str()) != 0) {
+    error = output.path + ": cannot replace: " + ErrnoText();
   }
   if (!error.empty()) unlink(temp.c_str());
+  g_temp_path = nullptr;
   return error;
 }

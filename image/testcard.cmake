@@ -1,6 +1,6 @@
 # The default machine image: the keyboard and colour test card, assembled with pasmo, composed into
-# an image, and written into a copy of the program as lumbrek-testcard.
-find_program(LUMBREK_PASMO pasmo REQUIRED)
+# an image, and written into a copy of the program as lumbrek-testcard. It uses what the tool
+# fragments define (see CMakeLists.txt): the assembler, lumbrek-compose and lumbrek_embed_image().
 
 set(testcard_dir ${CMAKE_BINARY_DIR}/image)
 set(testcard_source ${CMAKE_CURRENT_LIST_DIR}/testcard/testcard.asm)
@@ -27,7 +27,4 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(testcard_image ALL DEPENDS ${testcard_img})
-
-if(COMMAND lumbrek_embed_image AND TARGET lumbrek_program)
-  lumbrek_embed_image(lumbrek-testcard lumbrek_program ${testcard_img} testcard_image)
-endif()
+lumbrek_embed_image(lumbrek-testcard lumbrek_program ${testcard_img} testcard_image)

@@ -1,15 +1,22 @@
 // lumbrek-compose, the tool that makes a machine image from an assembled program: where the
 // program and its entry point land, and the refusals (doesn't fit, covers the key layout selector
-// byte, entry outside, missing file, bad numbers), each with a message and no image written.
+// byte, entry outside, missing file, bad numbers), each with a message and no image written; the
+// files it must not touch or block on (FIFOs, huge files, its own input, executables), the mode of
+// what it writes, and stop signals while it writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,16 +49,57 @@ class Compose : public testing::Test {
     return path.string();
   }
 
-  // Runs the tool with `args` (shell words); stderr is captured.
-  Outcome Run(const std::string& args) {
+  // Runs the tool with `args` (shell words) in the work directory, under a time limit, after the
+  // shell commands `prefix`; stderr is captured. A signal that ended the tool gives 128 + its
+  // number, as in the shell.
+  Outcome Run(const std::string& args, const std::string& prefix = "") {
     const fs::path err = dir_ / "stderr.txt";
-    const std::string command =
-        std::string(LUMBREK_COMPOSE) + " " + args + " >/dev/null 2>'" + err.string() + "'";
+    const std::string command = "cd '" + dir_.string() + "' && " + prefix + " timeout 30 " +
+                                LUMBREK_COMPOSE + " " + args + " >/dev/null 2>'" + err.string() +
+                                "'";
     const int raw = std::system(command.c_str());
     std::ifstream in(err);
     std::stringstream text;
     text << in.rdbuf();
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+    const int status = WIFEXITED(raw)     ? WEXITSTATUS(raw)
+                       : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw)
+                                          : -1;
+    return {status, text.str()};
+  }
+
+  // Every entry of a folder but the captured output, with its type, mode, link target, size and,
+  // for files up to 1 MiB, a hash of the contents.
+  std::map<std::string, std::string> Snapshot(const fs::path& dir) const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "stderr.txt" || name == "trace.txt") continue;
+      struct stat info {};
+      EXPECT_EQ(lstat(entry.path().c_str(), &info), 0) << name;
+      char mode[16];
+      std::snprintf(mode, sizeof mode, "%06o ", static_cast<unsigned>(info.st_mode));
+      std::string& text = entries[name] = mode;
+      if (S_ISLNK(info.st_mode)) {
+        text += "-> " + fs::read_symlink(entry.path()).string();
+      } else if (S_ISDIR(info.st_mode)) {
+        text += "dir {";
+        for (const auto& [inner, what] : Snapshot(entry.path())) text += inner + ": " + what + "; ";
+        text += "}";
+      } else {
+        text += std::to_string(info.st_size) + " bytes";
+        if (S_ISREG(info.st_mode) && info.st_size <= (1 << 20)) {
+          std::ifstream in(entry.path(), std::ios::binary);
+          const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+          text += ", hash " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+      }
+    }
+    return entries;
+  }
+
+  void Clear() {
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
   }
 
   std::string Image() const { return (dir_ / "out.img").string(); }
@@ -135,12 +183,9 @@ TEST_F(Compose, RefusesBadInputWithAMessageAndNoImage) {
     int status;
     const char* message;
   };
-  fs::create_directories(dir_ / "dir");
   const Case cases[] = {
       {"missing program", "--load 0x8000 --entry 0x8000 -o %O /nonexistent/program.bin", 0, 1,
-       "cannot read program"},
-      {"program is a directory", "--load 0x8000 --entry 0x8000 -o %O " + (dir_ / "dir").string(), 0,
-       1, "is a directory"},
+       "/nonexistent/program.bin: cannot read: No such file or directory"},
       {"empty program", "--load 0x8000 --entry 0x8000 -o %O %P", 0, 1, "is empty"},
       {"one byte into the ROM", "--load 0xBE1E --entry 0xBE1E -o %O %P", 0xC001 - 0xBE1E, 1,
        "overlap the ROM"},
@@ -186,6 +231,184 @@ TEST_F(Compose, HelpDescribesTheTool) {
   EXPECT_NE(text.str().find("--load"), std::string::npos);
   EXPECT_NE(text.str().find("82,188"), std::string::npos);
   fs::remove(out);
+}
+
+// Files the tool must not block on, read whole, or replace. Each case starts from a work directory
+// holding only a 16-byte program.bin plus what it makes; every refusal names the file and the
+// reason and leaves every file as it was.
+TEST_F(Compose, RefusesFilesItMustNotBlockOnReadWholeOrReplace) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string args;
+    int status;
+    std::string message;  // the first line of stderr after "lumbrek-compose: "
+  };
+  const auto fifo = [](const char* name) {
+    return [name](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0); };
+  };
+  const auto file = [](const char* name, size_t size, fs::perms mode) {
+    return [=](const fs::path& dir) {
+      std::ofstream(dir / name, std::ios::binary) << std::string(size, 'x');
+      fs::permissions(dir / name, mode);
+    };
+  };
+  const auto symlink = [](const char* target, const char* name) {
+    return [=](const fs::path& dir) { fs::create_symlink(target, dir / name); };
+  };
+  const auto none = [](const fs::path&) {};
+  const std::string place = "--load 0x8000 --entry 0x8000 ";
+  const Case cases[] = {
+      {"program is a FIFO", fifo("fifo"), place + "-o out.img fifo", 1,
+       "fifo: not a regular file (a FIFO)"},
+      {"output is a FIFO", fifo("fifo"), place + "-o fifo program.bin", 1,
+       "fifo: not a regular file (a FIFO)"},
+      {"program is a directory", [](const fs::path& d) { fs::create_directory(d / "dir"); },
+       place + "-o out.img dir", 1, "dir: not a regular file (a directory)"},
+      {"output is a directory", [](const fs::path& d) { fs::create_directory(d / "dir"); },
+       place + "-o dir program.bin", 1, "dir: not a regular file (a directory)"},
+      {"8 GiB sparse program",
+       [](const fs::path& d) {
+         std::ofstream(d / "big.bin").close();
+         fs::resize_file(d / "big.bin", uint64_t{8} << 30);
+       },
+       place + "-o out.img big.bin", 1,
+       "big.bin: is 8589934592 bytes long; the largest accepted is 48669 bytes"},
+      {"one byte over the largest program", file("big.bin", 0xBE1E, fs::perms(0644)),
+       "--load 0 --entry 0 -o out.img big.bin", 1,
+       "big.bin: is 48670 bytes long; the largest accepted is 48669 bytes"},
+      {"output is the program", none, place + "--output program.bin program.bin", 1,
+       "program.bin: is the program program.bin (the same file); not replacing it"},
+      {"output is the program by another path", none, place + "-o ./program.bin program.bin", 1,
+       "./program.bin: is the program program.bin (the same file); not replacing it"},
+      {"output is a hard link to the program",
+       [](const fs::path& d) { fs::create_hard_link(d / "program.bin", d / "hard.img"); },
+       place + "-o hard.img program.bin", 1,
+       "hard.img: is the program program.bin (the same file); not replacing it"},
+      {"output is a symbolic link to the program", symlink("program.bin", "link.img"),
+       place + "-o link.img program.bin", 1,
+       "link.img: is the program program.bin (the same file); not replacing it"},
+      {"output is an executable", file("exe", 100, fs::perms(0755)), place + "-o exe program.bin",
+       1, "exe: an executable (mode 0755); not replacing it with an image"},
+      {"output executable by others only", file("exe", 100, fs::perms(0641)),
+       place + "-o exe program.bin", 1,
+       "exe: an executable (mode 0641); not replacing it with an image"},
+      {"output links to an executable",
+       [&](const fs::path& d) {
+         file("exe", 100, fs::perms(0700))(d);
+         fs::create_symlink("exe", d / "link.img");
+       },
+       place + "-o link.img program.bin", 1,
+       "link.img: an executable (mode 0700); not replacing it with an image"},
+      {"output links nowhere", symlink("missing.img", "link.img"),
+       place + "-o link.img program.bin", 1,
+       "link.img: not writing through a dangling symbolic link"},
+      {"--load twice", none, "--load 0xBFFF --load 0x8000 --entry 0x8000 -o out.img program.bin", 2,
+       "--load given more than once"},
+      {"--entry twice", none, "--load 0x8000 --entry 0x8000 --entry 0x8001 -o a.img program.bin", 2,
+       "--entry given more than once"},
+      {"-o and --output", none, place + "-o a.img --output b.img program.bin", 2,
+       "--output (-o) given more than once"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    Program(16);
+    c.make(dir_);
+    const auto before = Snapshot(dir_);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "lumbrek-compose: " + c.message);
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
+
+// A new image gets 0666 less the umask; a replaced one keeps its mode, whatever the umask.
+TEST_F(Compose, NewImageFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+  struct Case {
+    const char* umask;
+    int existing;  // the mode of an image already there, or -1
+    int mode;
+  };
+  const Case cases[] = {
+      {"077", -1, 0600},   {"022", -1, 0644},   {"002", -1, 0664},   {"000", -1, 0666},
+      {"077", 0644, 0644}, {"022", 0600, 0600}, {"000", 0444, 0444}, {"077", 0620, 0620},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.umask + ", existing " + std::to_string(c.existing));
+    Clear();
+    if (c.existing >= 0) {
+      std::ofstream(Image()) << "old";
+      fs::permissions(Image(), fs::perms(c.existing));
+    }
+    const Outcome o =
+        Run("--load 0 --entry 0 -o out.img " + Program(1), "umask " + std::string(c.umask) + ";");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadImage().size(), 82188u);
+    struct stat info {};
+    ASSERT_EQ(stat(Image().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.mode));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"out.img"});
+  }
+}
+
+// A symbolic link output stays a link; the file it points to, in another folder, gets the image
+// and keeps its mode, and no temporary file is left in either folder.
+TEST_F(Compose, WritesThroughASymbolicLink) {
+  fs::create_directory(dir_ / "images");
+  std::ofstream(dir_ / "images" / "real.img") << "old";
+  fs::permissions(dir_ / "images" / "real.img", fs::perms(0640));
+  fs::create_symlink("images/real.img", dir_ / "link.img");
+  const Outcome o = Run("--load 0 --entry 0 -o link.img " + Program(1));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::read_symlink(dir_ / "link.img"), "images/real.img");
+  EXPECT_EQ(fs::file_size(dir_ / "images" / "real.img"), 82188u);
+  EXPECT_EQ(fs::status(dir_ / "images" / "real.img").permissions(), fs::perms(0640));
+  EXPECT_EQ(Snapshot(dir_ / "images").size(), 1u);
+  EXPECT_EQ(Snapshot(dir_).size(), 3u);  // images, link.img, program.bin
+}
+
+// A stop signal or a failing write while the image is written leaves no temporary file and the
+// old image (or none) in place. strace sends the signal as the tool enters its first write, which
+// is the one into the temporary file: the trace shows that file.
+TEST_F(Compose, InterruptedOrFailedWriteLeavesTheOldImageAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    bool existing;
+    std::string prefix;
+    int status;
+  };
+  const auto interrupt = [](const char* name) {
+    return std::string(LUMBREK_STRACE) +
+           " -f -qq -y -o trace.txt -e trace=write -e inject=write:signal=" + name + ":when=1";
+  };
+  const Case cases[] = {
+      {"SIGTERM over an image", true, interrupt("TERM"), 128 + SIGTERM},
+      {"SIGINT over an image", true, interrupt("INT"), 128 + SIGINT},
+      {"SIGHUP over an image", true, interrupt("HUP"), 128 + SIGHUP},
+      {"SIGTERM, no image yet", false, interrupt("TERM"), 128 + SIGTERM},
+      {"file-size limit over an image", true, "ulimit -f 16;", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    const std::string program = Program(16);
+    if (c.existing) {
+      std::ofstream(Image()) << "old";
+      fs::permissions(Image(), fs::perms(0640));
+    }
+    const auto before = Snapshot(dir_);
+    const Outcome o = Run("--load 0 --entry 0 -o out.img program.bin", c.prefix);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(Snapshot(dir_), before);
+    if (c.status == 1) {
+      EXPECT_EQ(o.err, "lumbrek-compose: out.img: cannot write: File too large\n");
+    } else {
+      std::stringstream trace;
+      trace << std::ifstream(dir_ / "trace.txt").rdbuf();
+      EXPECT_NE(trace.str().find("/.out.img."), std::string::npos) << trace.str();
+    }
+  }
 }
 
 }  // namespace

@@ -16,12 +16,14 @@ target_link_libraries(lumbrek_image_probe PRIVATE lumbrek_core)
 
 set(embed_test ${CMAKE_CURRENT_LIST_DIR}/embed_test.py)
 
-# lumbrek-embed on copies of the probe: loading, tag uniqueness, refusals, rewriting.
-foreach(group ProbeTest RefusalTest RewriteTest)
+# lumbrek-embed on copies of the probe: loading, tag uniqueness, refusals, files it must not
+# block on or replace and stop signals (strace sends them), rewriting.
+find_program(LUMBREK_STRACE strace REQUIRED)
+foreach(group ProbeTest RefusalTest SafetyTest RewriteTest)
   add_test(NAME embed.${group}
     COMMAND Python3::Interpreter ${embed_test}
       --tool $<TARGET_FILE:lumbrek-embed> --probe $<TARGET_FILE:lumbrek_image_probe>
-      --carrier $<TARGET_FILE:core_tests> ${group})
+      --strace ${LUMBREK_STRACE} --carrier $<TARGET_FILE:core_tests> ${group})
 endforeach()
 
 # The build step as the program's images use it: the probe gets a test image at build time.

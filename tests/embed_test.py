@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests of the image build step: lumbrek-embed and the image probe it patches.
 
-  embed_test.py --tool EMBED --probe PROBE [--carrier EXE ...] [unittest arguments]
-      runs the tests (--carrier: further executables that must hold the tag exactly once)
+  embed_test.py --tool EMBED --probe PROBE --strace STRACE [--carrier EXE ...] [unittest arguments]
+      runs the tests (--carrier: further executables that must hold the tag exactly once;
+      --strace: the tracer that stops the tool with a signal at its first write)
   embed_test.py --write-image PATH
       writes the test image used by the build-time embedding of the probe
   embed_test.py --check-output EXECUTABLE
@@ -10,6 +11,7 @@
 """
 
 import argparse
+import hashlib
 import os
 import resource
 import shutil
@@ -25,6 +27,7 @@ VIDEO_OFFSET, PORTS_OFFSET, REGS_OFFSET = 0x10000, 0x14000, 0x14100
 
 TOOL = None
 PROBE = None
+STRACE = None
 CARRIERS = []
 
 
@@ -215,7 +218,7 @@ class RefusalTest(TempDirTest):
         if executable == self.probe:
             self.assertEqual(read(self.probe), self.before)
             self.assertEqual(stat.S_IMODE(os.stat(self.probe).st_mode), 0o751)
-        leftovers = [n for n in os.listdir(self.dir) if '.embed-' in n]
+        leftovers = [n for n in os.listdir(self.dir) if n.startswith('.')]  # temporary files
         self.assertEqual(leftovers, [])
 
     def test_image_of_another_length(self):
@@ -252,8 +255,7 @@ class RefusalTest(TempDirTest):
 
     def test_files_that_cannot_be_read(self):
         missing = self.path('missing')
-        cases = [(self.probe, missing), (self.probe, self.dir), (missing, self.good_image),
-                 (self.dir, self.good_image)]
+        cases = [(self.probe, missing), (missing, self.good_image)]
         for executable, image in cases:
             with self.subTest(executable=executable, image=image):
                 result = self.embed(executable, image)
@@ -261,12 +263,12 @@ class RefusalTest(TempDirTest):
         self.assertEqual(read(self.probe), self.before)
 
     def test_failed_write_leaves_the_executable(self):
-        def small_file_limit():  # the write fails with EFBIG, for root as for anyone
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        def small_file_limit():  # the write fails, for root as for anyone; SIGXFSZ as by default
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
         result = self.embed(self.probe, self.good_image, preexec_fn=small_file_limit)
-        self.assert_refused(result, self.probe, 'cannot write')
+        self.assert_refused(result, self.probe, 'cannot write: File too large')
 
     @unittest.skipIf(os.geteuid() == 0, 'root writes into read-only folders')
     def test_read_only_folder(self):
@@ -287,6 +289,125 @@ class RefusalTest(TempDirTest):
         self.assertEqual(result.returncode, 0)
         self.assertIn('Usage: lumbrek-embed EXECUTABLE IMAGE', result.stdout)
         self.assertEqual(read(self.probe), self.before)
+
+
+class SafetyTest(TempDirTest):
+    """Files the tool must not block on, read whole or patch, and stop signals while it writes.
+
+    Each case starts from a folder holding the probe (mode 0751) and an image; every refusal names
+    the file and the reason, and leaves every entry of the folder as it was.
+    """
+
+    def setUp(self):
+        super().setUp()
+        self.fresh()
+
+    def fresh(self):
+        for name in os.listdir(self.dir):
+            path = self.path(name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+        os.chmod(self.probe_copy(), 0o751)
+        self.image_file(make_image(1))
+
+    def snapshot(self):
+        """Each entry's mode, size and link target or (for a file up to 64 MiB) contents hash."""
+        entries = {}
+        for name in os.listdir(self.dir):
+            if name == 'trace.txt':
+                continue
+            path = self.path(name)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                what = os.readlink(path)
+            elif stat.S_ISREG(info.st_mode) and info.st_size <= 64 << 20:
+                what = hashlib.sha1(read(path)).hexdigest()
+            else:
+                what = None
+            entries[name] = (oct(info.st_mode), info.st_size, what)
+        return entries
+
+    def run_tool(self, args, prefix=()):
+        try:
+            return subprocess.run([*prefix, TOOL, *args], cwd=self.dir, capture_output=True,
+                                  text=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail('blocked: %s' % ' '.join(args))
+
+    def test_refusals(self):
+        def fifo(name):
+            return lambda: os.mkfifo(self.path(name))
+
+        def folder(name):
+            return lambda: os.mkdir(self.path(name))
+
+        def sparse(name, size):
+            return lambda: os.truncate(self.image_file(b'', name), size)
+
+        def symlink(target, name):
+            return lambda: os.symlink(target, self.path(name))
+
+        def hard_link(target, name):
+            return lambda: os.link(self.path(target), self.path(name))
+
+        def nothing():
+            pass
+
+        limit = 256 << 20
+        cases = [  # what, setup, arguments, exit status, first line of stderr after the tool name
+            ('executable is a FIFO', fifo('fifo'), ['fifo', 'image.bin'], 1,
+             'fifo: not a regular file (a FIFO)'),
+            ('image is a FIFO', fifo('fifo'), ['probe', 'fifo'], 1,
+             'fifo: not a regular file (a FIFO)'),
+            ('executable is a folder', folder('dir'), ['dir', 'image.bin'], 1,
+             'dir: not a regular file (a directory)'),
+            ('image is a folder', folder('dir'), ['probe', 'dir'], 1,
+             'dir: not a regular file (a directory)'),
+            ('8 GiB sparse image', sparse('big', 8 << 30), ['probe', 'big'], 1,
+             'big: is 8589934592 bytes long; an image is exactly 82188 bytes'),
+            ('8 GiB sparse executable', sparse('big', 8 << 30), ['big', 'image.bin'], 1,
+             'big: is 8589934592 bytes long; the largest accepted is %d bytes' % limit),
+            ('executable one byte over the limit', sparse('big', limit + 1), ['big', 'image.bin'],
+             1, 'big: is %d bytes long; the largest accepted is %d bytes' % (limit + 1, limit)),
+            ('image is the executable', nothing, ['probe', 'probe'], 1,
+             'probe: is the executable probe (the same file)'),
+            ('image is a hard link to the executable', hard_link('probe', 'link'),
+             ['probe', 'link'], 1, 'link: is the executable probe (the same file)'),
+            ('image is a symbolic link to the executable', symlink('probe', 'link'),
+             ['probe', 'link'], 1, 'link: is the executable probe (the same file)'),
+            ('executable is a symbolic link to the image', symlink('image.bin', 'link'),
+             ['link', 'image.bin'], 1, 'image.bin: is the executable link (the same file)'),
+            ('executable links nowhere', symlink('missing', 'link'), ['link', 'image.bin'], 1,
+             'link: not writing through a dangling symbolic link'),
+            ('--tag twice', nothing, ['--tag', '--tag'], 2, '--tag given more than once'),
+        ]
+        for what, setup, args, status, message in cases:
+            with self.subTest(what):
+                self.fresh()
+                setup()
+                before = self.snapshot()
+                result = self.run_tool(args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stderr.split('\n')[0], 'lumbrek-embed: ' + message)
+                self.assertEqual(self.snapshot(), before)
+
+    def test_stop_signal_while_writing(self):
+        """strace sends the signal as the tool enters its first write, the one into the temporary
+        file (the trace shows it): the tool removes that file and ends by the signal, and the
+        executable keeps its contents and mode."""
+        for name in ('TERM', 'INT', 'HUP'):
+            with self.subTest(signal=name):
+                self.fresh()
+                before = self.snapshot()
+                result = self.run_tool(['probe', 'image.bin'], prefix=[
+                    STRACE, '-f', '-qq', '-y', '-o', 'trace.txt', '-e', 'trace=write',
+                    '-e', 'inject=write:signal=%s:when=1' % name])
+                number = getattr(signal, 'SIG' + name)
+                self.assertIn(result.returncode, (-number, 128 + number), result.stderr)
+                self.assertEqual(self.snapshot(), before)
+                self.assertIn('/.probe.', read(self.path('trace.txt')).decode())
 
 
 class RewriteTest(TempDirTest):
@@ -339,10 +460,11 @@ class RewriteTest(TempDirTest):
 
 
 def main():
-    global TOOL, PROBE, CARRIERS
+    global TOOL, PROBE, STRACE, CARRIERS
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument('--tool')
     parser.add_argument('--probe')
+    parser.add_argument('--strace')
     parser.add_argument('--carrier', action='append', default=[])
     parser.add_argument('--write-image')
     parser.add_argument('--check-output')
@@ -356,7 +478,7 @@ def main():
             if got.get(name) != want.get(name):
                 print('%s: got %s, want %s' % (name, got.get(name), want.get(name)))
         return 0 if got == want else 1
-    TOOL, PROBE, CARRIERS = args.tool, args.probe, args.carrier
+    TOOL, PROBE, STRACE, CARRIERS = args.tool, args.probe, args.strace, args.carrier
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -9,8 +9,6 @@ gtest_discover_tests(testcard_test)
 
 # End to end under Xvfb: keys pressed with xdotool light their cells in the real program's window.
 # The screenshots stay in the build tree for a person to look at.
-if(TARGET lumbrek-testcard)
-  lumbrek_e2e_test(NAME testcard_e2e TIMEOUT 120
-    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/testcard_test.py
-    ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard ${CMAKE_BINARY_DIR}/e2e-screenshots/testcard)
-endif()
+lumbrek_e2e_test(NAME testcard_e2e TIMEOUT 120
+  SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/testcard_test.py
+  ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard ${CMAKE_BINARY_DIR}/e2e-screenshots/testcard)
