@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "built_in_key_tables.h"
 #include "color_table.h"
 #include "key_layout.h"
 
@@ -153,15 +154,7 @@ std::set<int> KeysInCell(const std::string& cell, std::map<int, std::string>& na
 // The built-in tables, as InitKeyTables leaves them with no key layout file.
 class KeyTableDoc : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char dir[] = "/tmp/lumbrek-docs-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const fs::path old_cwd = fs::current_path();
-    fs::current_path(dir);
-    InitKeyTables();
-    fs::current_path(old_cwd);
-    fs::remove(dir);
-  }
+  static void SetUpTestSuite() { InitBuiltInKeyTables(); }
 };
 
 TEST_F(KeyTableDoc, ListsEveryPositionWithTheKeysBothBuiltInTablesGiveIt) {

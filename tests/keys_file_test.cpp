@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "built_in_key_tables.h"
 #include "key_layout.h"
 
 namespace {
@@ -53,14 +54,7 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 class KeyLayoutFileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The built-in tables, as InitKeyTables leaves them without a file.
-    char dir[] = "/tmp/lumbrek-keyfile-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    InitKeyTables();
-    fs::current_path(old);
-    fs::remove_all(dir);
+    InitBuiltInKeyTables();
     built_in_ = new Tables(CurrentTables());
   }
   static void TearDownTestSuite() {

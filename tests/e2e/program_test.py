@@ -27,15 +27,6 @@ SPACE_CELL = (8 + 8, 14 + 20 * 3 + 8)
 COLOUR_BAR = [((64 * i + 32, 228), c) for i, c in enumerate((BLACK, GREEN, BLUE, RED))]
 
 
-def top_level_windows(x):
-    """Ids of the mapped children of the root window."""
-    out = x.run(["xwininfo", "-root", "-children"], check=False).stdout
-    ids = [int(line.split()[0], 16) for line in out.splitlines()
-           if line.strip().startswith("0x")]
-    return [w for w in ids if "IsViewable" in x.run(["xwininfo", "-id", str(w)],
-                                                     check=False).stdout]
-
-
 def covers_nearest(img, ref, width, height):
     """Window pixels of `img` that are not a copy of a screen pixel of `ref` (256 x 256) at the
     nearest-neighbour position; either rounding of a pixel's position is accepted."""
@@ -171,7 +162,7 @@ class RejectedKeyLayoutFileTest(unittest.TestCase):
             self.assertIn("Kestrova.key", prog.stderr())
             # The error box is up (the program is the display's only client, so the box is its
             # only top-level window), the main window is not: no window of the program's process.
-            boxes = wait_until(lambda: top_level_windows(x), 10)
+            boxes = wait_until(lambda: x.top_level_windows(), 10)
             self.assertEqual(len(boxes), 1, "want the error box alone: %s" % boxes)
             self.assertEqual(x.title(boxes[0]), "ПК RAVAD")
             self.assertEqual(prog.windows(), [])

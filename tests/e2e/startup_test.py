@@ -48,15 +48,6 @@ def process_tree(pid):
     return pids
 
 
-def top_level_windows(x):
-    """Ids of the mapped children of the root window."""
-    out = x.run(["xwininfo", "-root", "-children"], check=False).stdout
-    ids = [int(line.split()[0], 16) for line in out.splitlines()
-           if line.strip().startswith("0x")]
-    return [w for w in ids if "IsViewable" in x.run(["xwininfo", "-id", str(w)],
-                                                     check=False).stdout]
-
-
 def closed_streams(argv):
     """argv run with standard input, output and error closed."""
     return ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + argv
@@ -117,7 +108,7 @@ class DisplayTest(unittest.TestCase):
             f.write(b"abc")
         prog = self.x.launch(closed_streams([PROGRAM]), cwd=self.cwd)
         # The program is the display's only client: its one top-level window is the box.
-        boxes = wait_until(lambda: top_level_windows(self.x), 10)
+        boxes = wait_until(lambda: self.x.top_level_windows(), 10)
         self.assertEqual(len(boxes), 1, "want one error box")
         self.assertEqual(self.x.title(boxes[0]), TITLE)
         for pid in process_tree(prog.pid):

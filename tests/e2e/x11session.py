@@ -208,6 +208,14 @@ class X11Session:
 
     # ---- looking at a window ----
 
+    def top_level_windows(self):
+        """Ids of the mapped children of the root window."""
+        out = self.run(["xwininfo", "-root", "-children"], check=False).stdout
+        ids = [int(line.split()[0], 16) for line in out.splitlines()
+               if line.strip().startswith("0x")]
+        return [w for w in ids if "IsViewable" in self.run(["xwininfo", "-id", str(w)],
+                                                            check=False).stdout]
+
     def title(self, win):
         return self.run(["xdotool", "getwindowname", str(win)]).stdout.rstrip("\n")
 
