@@ -353,6 +353,12 @@ WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
 }
 
 void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
+  // With no display named the box cannot show (the text is on standard error already); SDL would
+  // only try helper programs and report their failure.
+  if (!window_ && !DisplayVariable("DISPLAY") && !DisplayVariable("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "Cannot show the error box: %s\n", NoDisplayVariables().c_str());
+    return;
+  }
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0)
     std::fprintf(stderr, "Cannot show the error box: %s\n", SDL_GetError());
 }

@@ -79,6 +79,24 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertEqual(r.stdout, "")
                 self.assertEqual(r.returncode, 1)
 
+        # A rejected key layout file: its error, then why no box shows, and nothing else.
+        bad_file = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+        with open(os.path.join(bad_file, "Kestrova.key"), "wb") as f:
+            f.write(b"\xff" * 3)
+        for display, reason in cases[:2]:
+            with self.subTest(DISPLAY=display, key_layout_file="3 bytes"):
+                env = dict(base) if display is None else dict(base, DISPLAY=display)
+                r = subprocess.run([PROGRAM], env=env, cwd=bad_file, capture_output=True,
+                                   text=True, timeout=30, stdin=subprocess.DEVNULL)
+                lines = r.stderr.splitlines()
+                self.assertEqual(len(lines), 2, r.stderr)
+                self.assertTrue(lines[0].startswith(TITLE + ': Key layout file "Kestrova.key"'),
+                                lines[0])
+                self.assertTrue(lines[0].endswith("it holds 3 bytes, 1024 bytes are needed"),
+                                lines[0])
+                self.assertEqual(lines[1], "Cannot show the error box: %s" % reason)
+                self.assertEqual(r.returncode, 1)
+
 
 class DisplayTest(unittest.TestCase):
     def setUp(self):
