@@ -1,14 +1,13 @@
 // Tests of the built-in key layout tables, the table lookup that follows the key layout selector,
-// and the setting and clearing of keyboard matrix bits from matrix codes.
+// the setting and clearing of keyboard matrix bits from matrix codes, and key presses and releases.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "built_in_key_tables.h"
 #include "key_layout.h"
 #include "keyboard_matrix.h"
 
@@ -121,18 +120,9 @@ void FillMatrix(uint8_t value) {
 // matrix and selector.
 class KeyLayoutTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char dir[] = "/tmp/lumbrek-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char old_cwd[4096];
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    InitKeyTables();
-    ASSERT_EQ(chdir(old_cwd), 0);
-    rmdir(dir);
-  }
+  static void SetUpTestSuite() { InitBuiltInKeyTables(); }
   void SetUp() override {
-    FillMatrix(0);
+    ReleaseAllKeys();  // an empty matrix, and no press remembered
     Mem48669 = 0;
   }
   void TearDown() override { SetUp(); }
@@ -268,21 +258,33 @@ TEST_F(KeyLayoutTest, PressesAreNotCounted) {
   EXPECT_EQ(kbd_base[7], 0);
 }
 
-// A key released under the other table clears the position that table names; the one set at the
-// press stays held.
-TEST_F(KeyLayoutTest, ReleaseUsesTableInForceAtRelease) {
+// The lookup follows the selector at every call, but a release clears what the key's presses set,
+// not what the table in force names for it now.
+TEST_F(KeyLayoutTest, ReleaseClearsWhatThePressSetWhateverTableIsInForce) {
   const uint16_t kA = 0x41, kF = 0x46;
-  SetMatrixKey(KeyToMatrixCode(kF), true);  // 0x67FF: row 6 bit 7
-  SetMatrixKey(KeyToMatrixCode(kA), true);  // 0x64FF: row 6 bit 4
+  PressKey(kF);  // 0x67FF: row 6 bit 7
+  PressKey(kA);  // 0x64FF: row 6 bit 4
   EXPECT_EQ(kbd_base[6], 0x90);
   Mem48669 = 0x80;
-  SetMatrixKey(KeyToMatrixCode(kA), false);  // 0x67FF
-  EXPECT_EQ(kbd_base[6], 0x10);
+  EXPECT_EQ(KeyToMatrixCode(kA), 0x67FF);  // F's position under the first table
+  ReleaseKey(kA);
+  EXPECT_EQ(kbd_base[6], 0x80);  // F stays held
 
-  SetMatrixKey(KeyToMatrixCode(kA), true);  // back to 0x90
+  PressKey(kA);  // 0x67FF again, which F holds too
   Mem48669 = 0x00;
-  SetMatrixKey(KeyToMatrixCode(kA), false);  // 0x64FF
-  EXPECT_EQ(kbd_base[6], 0x80);
+  ReleaseKey(kA);
+  EXPECT_EQ(kbd_base[6], 0x00);  // nothing is counted: one release clears the shared position
+  ReleaseKey(kF);
+  EXPECT_EQ(kbd_base[6], 0x00);
+}
+
+// Codes outside the tables name no key, pressed or released.
+TEST_F(KeyLayoutTest, PressAndReleaseIgnoreCodesOutsideTheTables) {
+  PressKey(0x141);
+  EXPECT_EQ(kbd_base[6], 0x00);
+  PressKey(0x41);
+  ReleaseKey(0x141);
+  EXPECT_EQ(kbd_base[6], 0x10);
 }
 
 }  // namespace
