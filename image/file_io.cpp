@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 // The temporary file that exists right now, for the handler to remove. Changed only while the
 // stop signals are blocked.
-const char* volatile g_temp_path = nullptr;
+std::atomic<const char*> g_temp_path{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
 extern "C" void RemoveTempFileAndStop(int signal_number) {
   if (const char* temp = g_temp_path) unlink(temp);

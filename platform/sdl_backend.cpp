@@ -56,38 +56,6 @@ std::string NoDisplayVariables() {
          " and WAYLAND_DISPLAY is " + (wayland ? "empty" : "not set");
 }
 
-// Starts SDL's video subsystem on the display that the environment names, or ends the process
-// saying what was tried. Left to itself SDL probes every driver it has: its Wayland driver then
-// connects to the default Wayland socket, whose library complains about XDG_RUNTIME_DIR even
-// where no Wayland display was asked for, and it ends on the off-screen driver, which shows
-// nothing. So the drivers are picked from the display variables, in SDL's own order (X11 first);
-// with neither, only the console's (KMS/DRM). A driver named in SDL_VIDEODRIVER overrides this.
-void StartVideo() {
-  const char* x11 = DisplayVariable("DISPLAY");
-  const char* wayland = DisplayVariable("WAYLAND_DISPLAY");
-  const char* forced = DisplayVariable("SDL_VIDEODRIVER");
-  if (!forced) {
-    const char* drivers = x11 && wayland ? "x11,wayland"
-                          : x11          ? "x11"
-                          : wayland      ? "wayland"
-                                         : "kmsdrm";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (forced) NoDisplay("SDL_VIDEODRIVER is " + Quoted(forced) + ": " + SDL_GetError());
-    if (!x11 && !wayland) NoDisplay(NoDisplayVariables());
-    std::string why = "cannot connect to the ";
-    if (x11) why += "X display " + Quoted(x11);
-    if (x11 && wayland) why += " nor to the ";
-    if (wayland) why += "Wayland display " + Quoted(wayland);
-    NoDisplay(why);
-  }
-  // Only a forced driver can be one that shows no window.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))
-    NoDisplay("no display: the video driver " + Quoted(driver ? driver : "") + " shows no window");
-}
-
 // Gives the window its ASCII WM_CLASS on X11, before it is mapped. SDL takes both parts from
 // SDL_VIDEO_X11_WMCLASS, which holds the class unless the user set it: a value of the user's stays.
 void SetWindowClass(SDL_Window* window) {
@@ -122,19 +90,57 @@ void SdlBackend::SetApplicationIcon(const TIcon& icon) {
   if (window_) SetWindowIcon(icon);
 }
 
-void SdlBackend::CreateMainWindow(const WindowRequest& request) {
-  if (!video_) {
-    // The application's name where SDL passes it on as UTF-8 (D-Bus, sound servers); the window
-    // class is the program's ASCII name (the Wayland app id too).
-    if (!app_title_.empty()) SDL_SetHint(SDL_HINT_APP_NAME, app_title_.c_str());
-    setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 0);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // closing is the window's event
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");   // a click that activates still clicks
-    StartVideo();
-    video_ = true;
+// Starts SDL's video subsystem on the display that the environment names; returns an empty
+// string, or what was tried and why it failed. Left to itself SDL probes every driver it has: its
+// Wayland driver then connects to the default Wayland socket, whose library complains about
+// XDG_RUNTIME_DIR even where no Wayland display was asked for, and it ends on the off-screen
+// driver, which shows nothing. So the drivers are picked from the display variables, in SDL's own
+// order (X11 first); with neither, only the console's (KMS/DRM). A driver named in
+// SDL_VIDEODRIVER overrides this.
+std::string SdlBackend::StartVideo() {
+  if (video_) return "";
+  // The application's name where SDL passes it on as UTF-8 (D-Bus, sound servers); the window
+  // class is the program's ASCII name (the Wayland app id too).
+  if (!app_title_.empty()) SDL_SetHint(SDL_HINT_APP_NAME, app_title_.c_str());
+  setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 0);
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // closing is the window's event
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");   // a click that activates still clicks
+
+  const char* x11 = DisplayVariable("DISPLAY");
+  const char* wayland = DisplayVariable("WAYLAND_DISPLAY");
+  const char* forced = DisplayVariable("SDL_VIDEODRIVER");
+  if (!forced) {
+    const char* drivers = x11 && wayland ? "x11,wayland"
+                          : x11          ? "x11"
+                          : wayland      ? "wayland"
+                                         : "kmsdrm";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
   }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (forced) return "SDL_VIDEODRIVER is " + Quoted(forced) + ": " + SDL_GetError();
+    if (!x11 && !wayland) return NoDisplayVariables();
+    std::string why = "cannot connect to the ";
+    if (x11) why += "X display " + Quoted(x11);
+    if (x11 && wayland) why += " nor to the ";
+    if (wayland) why += "Wayland display " + Quoted(wayland);
+    return why;
+  }
+  // Only a forced driver can be one that shows no window.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
+    const std::string why =
+        "no display: the video driver " + Quoted(driver ? driver : "") + " shows no window";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return why;
+  }
+  video_ = true;
+  return "";
+}
+
+void SdlBackend::CreateMainWindow(const WindowRequest& request) {
+  if (const std::string why = StartVideo(); !why.empty()) NoDisplay(why);
   window_ = SDL_CreateWindow(request.caption.c_str(), SDL_WINDOWPOS_UNDEFINED,
                              SDL_WINDOWPOS_UNDEFINED, kDefaultClientSize, kDefaultClientSize,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -314,21 +320,21 @@ bool SdlBackend::Translate(const void* sdl_event, Event& event) {
 }
 
 // A size change comes with an expose of the whole window in the same batch of window system
-// events. Handling that batch before the resize lets the paint that the resize causes come after
-// the expose's erase instead of being wiped by it. Further size changes of the batch merge into
-// the one resize; the first other event is kept back and delivered after it.
-bool SdlBackend::HandleRestOfBatch(Event& next) {
+// events. Handling the whole batch before the resize lets the paint that the resize causes come
+// after the expose's erase instead of being wiped by it. Further size changes of the batch merge
+// into the one resize; the batch's other events are kept back, in order, and delivered after it.
+void SdlBackend::HandleRestOfBatch() {
   SDL_Event e;
+  Event next;
   while (SDL_PollEvent(&e)) {
-    if (Translate(&e, next) && next.kind != EventKind::kResize) return true;
+    if (Translate(&e, next) && next.kind != EventKind::kResize) held_events_.push_back(next);
   }
-  return false;
 }
 
 WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
-  if (has_held_event_) {
-    has_held_event_ = false;
-    event = held_event_;
+  if (!held_events_.empty()) {
+    event = held_events_.front();
+    held_events_.pop_front();
     return WaitResult::kEvent;
   }
   for (;;) {
@@ -344,7 +350,7 @@ WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
                                  static_cast<int>(std::min<uint64_t>(deadline_ms - now, INT_MAX)));
     }
     if (got && Translate(&e, event)) {
-      if (event.kind == EventKind::kResize) has_held_event_ = HandleRestOfBatch(held_event_);
+      if (event.kind == EventKind::kResize) HandleRestOfBatch();
       return WaitResult::kEvent;
     }
     if (deadline_ms != kNoDeadline && NowMs() >= deadline_ms) return WaitResult::kDeadline;
@@ -353,10 +359,10 @@ WaitResult SdlBackend::WaitEvent(uint64_t deadline_ms, Event& event) {
 }
 
 void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  // With no display named the box cannot show (the text is on standard error already); SDL would
-  // only try helper programs and report their failure.
-  if (!window_ && !DisplayVariable("DISPLAY") && !DisplayVariable("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "Cannot show the error box: %s\n", NoDisplayVariables().c_str());
+  // Without a display the box cannot show (the text is on standard error already): say why, in
+  // the words of the window, rather than SDL's report of the helper programs it tries.
+  if (const std::string why = StartVideo(); !why.empty()) {
+    std::fprintf(stderr, "Cannot show the error box: %s\n", why.c_str());
     return;
   }
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0)

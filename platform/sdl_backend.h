@@ -1,6 +1,7 @@
 // The window system of the program: one SDL2 window, shown through a streaming texture.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "backend.h"
@@ -44,7 +45,8 @@ class SdlBackend : public Backend {
  private:
   void Clear();  // the black background over the whole client area
   bool Translate(const void* sdl_event, Event& event);
-  bool HandleRestOfBatch(Event& next);
+  std::string StartVideo();
+  void HandleRestOfBatch();
 
   std::string app_title_;
   TIcon app_icon_;
@@ -54,6 +56,5 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   HeldKeyCodes held_keys_;
-  bool has_held_event_ = false;  // held_event_ is delivered next
-  Event held_event_;
+  std::deque<Event> held_events_;  // delivered before any new event
 };

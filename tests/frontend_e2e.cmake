@@ -4,6 +4,9 @@ if(TARGET lumbrek-testcard)
   lumbrek_e2e_test(NAME frontend_program_e2e TIMEOUT 180
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/program_test.py
     ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
+  # It takes screenshots a fixed 100 ms after a resize: alone, so that no other test slows the
+  # program's paint.
+  set_tests_properties(frontend_program_e2e PROPERTIES RUN_SERIAL TRUE)
   # Letter keys under a second X keyboard layout (French, then Russian).
   lumbrek_e2e_test(NAME frontend_keyboard_layout_e2e TIMEOUT 120
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/keyboard_layout_test.py

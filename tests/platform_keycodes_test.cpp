@@ -214,8 +214,9 @@ struct LayoutCase {
 
 constexpr int32_t kNoCharacter = 0x40000000;  // SDL's keycode of a key that gives no character
 
-// What SDL reports under X11 with each layout (scancode, unshifted symbol), and the code that
-// Windows gives that key with the same layout.
+// What SDL reports under X11 with each layout (scancode, unshifted symbol), and the code the key
+// gets: a Latin letter or digit on the key gives its code, as Windows gives it with that layout;
+// any other key keeps its US position's code.
 const LayoutCase kLayouts[] = {
     {"US: Q", 20, 'q', 'Q'},
     {"US: A", 4, 'a', 'A'},

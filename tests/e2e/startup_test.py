@@ -83,7 +83,7 @@ class NoDisplayTest(unittest.TestCase):
         bad_file = tempfile.mkdtemp(prefix="lumbrek-e2e-")
         with open(os.path.join(bad_file, "Kestrova.key"), "wb") as f:
             f.write(b"\xff" * 3)
-        for display, reason in cases[:2]:
+        for display, reason in cases:
             with self.subTest(DISPLAY=display, key_layout_file="3 bytes"):
                 env = dict(base) if display is None else dict(base, DISPLAY=display)
                 r = subprocess.run([PROGRAM], env=env, cwd=bad_file, capture_output=True,
