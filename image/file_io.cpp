@@ -16,6 +16,16 @@ namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// What a file that is not a regular one is (links are followed before), for a message.
+std::string FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of an unknown type";
+}
+
 std::string NotRegular(const std::string& path, mode_t mode) {
   return path + ": not a regular file (" + FileKind(mode) + ")";
 }
@@ -159,17 +169,6 @@ std::string InputFile::Read(std::uint64_t max_size, std::vector<unsigned char>& 
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string FileKind(mode_t mode) {
-  if (S_ISREG(mode)) return "a regular file";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  return "of an unknown type";
 }
 
 std::string FindOutput(const std::string& path, OutputFile& output) {

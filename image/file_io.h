@@ -41,9 +41,6 @@ class InputFile {
 // Whether two stat results are the same file (same device and inode: also through a hard link).
 bool SameFile(const struct stat& a, const struct stat& b);
 
-// What a file's type is, for a message: "a directory", "a FIFO", "a character device", ...
-std::string FileKind(mode_t mode);
-
 // Where an output is written: `target` is `path` with its symbolic links followed, so that a link
 // keeps pointing at the file that gets the new contents.
 struct OutputFile {

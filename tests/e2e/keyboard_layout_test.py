@@ -18,15 +18,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from testcard_test import main_cell  # noqa: E402
 from x11session import X11Session, wait_until  # noqa: E402
 
 PROGRAM = None
 BLUE, RED = (0, 0, 255), (255, 0, 0)
 
-
-def main_cell(row, bit):
-    """Centre of a main matrix cell of the test card, in ZI-01 screen pixels."""
-    return 8 + 20 * bit + 8, 14 + 20 * row + 8
 
 
 # The matrix positions of the first key layout table: A (0x41) is main row 6 bit 4, Q (0x51)
@@ -42,11 +39,8 @@ class KeyboardLayoutTest(unittest.TestCase):
         self.x.start()
         self.addCleanup(self.x.stop)
         self.load_layout("fr")
-        self.prog = self.x.launch([PROGRAM], cwd=tempfile.mkdtemp(prefix="lumbrek-e2e-"))
-        self.win = self.prog.wait_window()
-        self.x.move(self.win, 0, 0)
-        self.x.resize(self.win, 512, 512)
-        self.x.focus(self.win)
+        self.prog, self.win = self.x.open_window(
+            [PROGRAM], cwd=tempfile.mkdtemp(prefix="lumbrek-e2e-"))
 
     def load_layout(self, layout):
         """Makes `layout` the X server's keyboard layout, or skips the test."""
@@ -64,9 +58,7 @@ class KeyboardLayoutTest(unittest.TestCase):
         return m.group(1)
 
     def expect_cells(self, checks, what):
-        img = self.x.wait_screen(self.win, lambda i: all(i.at(*p) == c for p, c in checks))
-        bad = [(p, c, img.at(*p)) for p, c in checks if img.at(*p) != c]
-        self.assertFalse(bad, "%s: (cell, wanted, seen) %s" % (what, bad))
+        self.x.expect_pixels(self.win, checks, what)
 
     def hold(self, keycode, lit, dark, what):
         """Holds the key with that X keycode: `lit` shows held, `dark` not; then releases it."""
@@ -103,11 +95,7 @@ class KeysBeyondTheStandardKeyboardTest(unittest.TestCase):
         with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
             f.write(struct.pack("<512H", *(table + table)))
         with X11Session() as x:
-            prog = x.launch([PROGRAM], cwd=cwd)
-            win = prog.wait_window()
-            x.move(win, 0, 0)
-            x.resize(win, 512, 512)
-            x.focus(win)
+            prog, win = x.open_window([PROGRAM], cwd=cwd)
             cells = [main_cell(code >> 12, (code >> 8) & 15) for _, _, code in self.KEYS]
             for (vk, name, _), cell in zip(self.KEYS, cells):
                 others = [(c, BLUE) for c in cells if c != cell]

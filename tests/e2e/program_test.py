@@ -44,21 +44,13 @@ class RunningProgramTest(unittest.TestCase):
         self.x.start()
         self.addCleanup(self.x.stop)
         self.cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")  # no key layout file here
-        self.prog = self.x.launch([PROGRAM], cwd=self.cwd)
-        self.win = self.prog.wait_window()
-        self.x.move(self.win, 0, 0)
-        self.x.resize(self.win, 512, 512)
-        self.x.focus(self.win)
+        self.prog, self.win = self.x.open_window([PROGRAM], cwd=self.cwd)
 
     def title(self):
         return self.x.title(self.win)
 
     def expect_screen(self, checks, what, timeout=10.0):
-        img = self.x.wait_screen(self.win, lambda i: all(i.at(*p) == c for p, c in checks),
-                                 timeout=timeout)
-        bad = [(p, c, img.at(*p)) for p, c in checks if img.at(*p) != c]
-        self.assertFalse(bad, "%s: (point, wanted, seen) %s" % (what, bad))
-        return img
+        return self.x.expect_pixels(self.win, checks, what, timeout)
 
     def close_and_expect_status_0(self):
         self.x.close(self.win)

@@ -54,11 +54,7 @@ def main():
     program, shots = sys.argv[1], sys.argv[2]
     os.makedirs(shots, exist_ok=True)
     with X11Session() as x:
-        prog = x.launch([program])
-        win = prog.wait_window()
-        x.move(win, 0, 0)
-        x.resize(win, 512, 512)
-        x.focus(win)
+        prog, win = x.open_window([program])
         s = Screen(x, win, shots)
 
         space, left = main_cell(3, 0), extra_cell(3, 2)  # Space: 0x30FF; Left arrow: 0xFF32

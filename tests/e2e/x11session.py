@@ -3,7 +3,7 @@
     with X11Session() as x:                  # Xvfb on a free display, 1600x1200x24
         prog = x.launch([path])               # own process group, output kept in files
         win = prog.wait_window()              # found by --pid, waits until it is mapped
-        x.move(win, 0, 0)
+        x.move(win, 0, 0)                     # (or both: prog, win = x.open_window([path]))
         img = x.screenshot(win)               # the client area: img.pixel(x, y) -> (r, g, b)
         x.key(win, "a"); x.resize(win, 256, 512); x.click(win)
         x.close(win)                          # WM_DELETE_WINDOW, as a window manager sends it
@@ -206,6 +206,16 @@ class X11Session:
         self._programs.append(prog)
         return prog
 
+    def open_window(self, argv, cwd=None, width=512, height=512):
+        """Launches a program and waits for its window; returns (program, window), the window
+        moved to (0, 0), sized width x height and focused."""
+        prog = self.launch(argv, cwd=cwd)
+        win = prog.wait_window()
+        self.move(win, 0, 0)
+        self.resize(win, width, height)
+        self.focus(win)
+        return prog, win
+
     # ---- looking at a window ----
 
     def top_level_windows(self):
@@ -236,6 +246,17 @@ class X11Session:
         if png_path:
             self.run(["import", "-window", str(win), "png:" + png_path])
         return Image(data)
+
+    def expect_pixels(self, win, checks, what, timeout=10.0):
+        """Waits until every (point, colour) of `checks` shows, points in the pixels of a
+        256 x 256 picture stretched over the window (Image.at); returns that screenshot, or fails
+        with the points that do not."""
+        img = self.wait_screen(win, lambda i: all(i.at(*p) == c for p, c in checks),
+                               timeout=timeout)
+        bad = [(p, c, img.at(*p)) for p, c in checks if img.at(*p) != c]
+        if bad:
+            raise AssertionError("%s: (point, wanted, seen) %s" % (what, bad))
+        return img
 
     def wait_screen(self, win, predicate, timeout=10.0):
         """Screenshots until predicate(image) holds; returns that image, or the last one."""
