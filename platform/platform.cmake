@@ -18,7 +18,8 @@ else()
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   set(LUMBREK_SDL2_LIB PkgConfig::SDL2)
 endif()
-add_library(lumbrek_platform_sdl STATIC ${CMAKE_CURRENT_LIST_DIR}/sdl_backend.cpp)
+add_library(lumbrek_platform_sdl STATIC ${CMAKE_CURRENT_LIST_DIR}/sdl_backend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/error_box_guard.cpp)
 target_link_libraries(lumbrek_platform_sdl PUBLIC lumbrek_platform PRIVATE ${LUMBREK_SDL2_LIB})
 # Xlib beside SDL: the window's X11 class hint is set through it.
 find_package(X11 REQUIRED)

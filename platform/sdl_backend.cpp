@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "error_box_guard.h"
 #include "keycodes.h"
 
 namespace {
@@ -365,6 +366,8 @@ void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& tex
     std::fprintf(stderr, "Cannot show the error box: %s\n", why.c_str());
     return;
   }
+  // Before the main window exists, nothing would read the quit events of a stop signal.
+  const ErrorBoxGuard guard(/*stop_signals_end_program=*/window_ == nullptr);
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0)
     std::fprintf(stderr, "Cannot show the error box: %s\n", SDL_GetError());
 }

@@ -6,6 +6,7 @@ it runs and as it shows a start-up error box; its window class is its ASCII name
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -46,6 +47,15 @@ def process_tree(pid):
         except FileNotFoundError:
             pass
     return pids
+
+
+def running(pid):
+    """Whether the process exists and has not ended (a zombie has)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 def closed_streams(argv):
@@ -134,7 +144,47 @@ class DisplayTest(unittest.TestCase):
         self.x.close(boxes[0])
         self.assertEqual(prog.wait(10), 1)
 
+    def test_signals_end_the_program_and_its_start_up_error_box(self):
+        # A too-short key layout file: the error box is up before any window exists. A stop
+        # signal to the program, or Ctrl+C's SIGINT to its process group, ends it at once with
+        # that signal; killed outright, it takes the box's process (SDL forks one) with it.
+        with open(os.path.join(self.cwd, "Kestrova.key"), "wb") as f:
+            f.write(bytes(10))
+        cases = [("SIGTERM to the program", signal.SIGTERM, False),
+                 ("SIGINT to its process group", signal.SIGINT, True),
+                 ("SIGHUP to the program", signal.SIGHUP, False),
+                 ("SIGKILL to the program", signal.SIGKILL, False)]
+        for name, signum, to_group in cases:
+            with self.subTest(name):
+                prog = self.x.launch([PROGRAM], cwd=self.cwd)
+                try:
+                    self.check_signal_ends_all(prog, name, signum, to_group)
+                finally:
+                    prog.kill()  # its whole process group, so a failed case leaves no box
+
+    def check_signal_ends_all(self, prog, name, signum, to_group):
+        boxes = wait_until(lambda: self.x.top_level_windows(), 10)
+        self.assertEqual(len(boxes), 1, "want one error box")
+        processes = process_tree(prog.pid)
+        if to_group:
+            os.killpg(prog.pid, signum)  # launched as the leader of its own group
+        else:
+            os.kill(prog.pid, signum)
+        try:
+            status = prog.wait(5)
+        except subprocess.TimeoutExpired:
+            self.fail("still running 5 s after %s" % name)
+        self.assertEqual(status, -signum)
+        wait_until(lambda: not any(running(p) for p in processes), 5, interval=0.1)
+        self.assertEqual([p for p in processes if running(p)], [],
+                         "processes of the program left after %s" % name)
+        self.assertTrue(wait_until(lambda: not self.x.top_level_windows(), 5),
+                        "the error box is still on screen after %s" % name)
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    # The program inherits what this process does with SIGINT: a shell that starts a job in the
+    # background has it ignored, and an ignored signal rightly stays ignored in the program.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     unittest.main(verbosity=2)
