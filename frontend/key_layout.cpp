@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -115,13 +116,22 @@ void SetBuiltInTables() {
   for (const BuiltInKey& key : kBuiltInKeys) KeyTable2[key.vk] = key.table2;
 }
 
-// True when the name is there and is not a directory. A name that leads nowhere (no entry, or a
-// dangling link) counts as absent; anything else that is there, even if it cannot be examined
-// (a link loop, no search permission), counts as present so that opening it reports the cause.
-bool KeyLayoutFileExists() {
+enum class Lookup { kAbsent, kPresent, kNotSearchable };
+
+// Present when the name is there and is not a directory. A name that leads nowhere (no entry, or
+// a dangling link) is absent, and so is every name in a working directory that cannot be
+// searched, where no file can be looked for. Anything else that is there, even if it cannot be
+// examined (a link loop, a link into a directory that cannot be searched), is present, so that
+// opening it reports the cause.
+Lookup LookUpKeyLayoutFile() {
   struct stat st;
-  if (stat(kKeyLayoutFileName, &st) != 0) return errno != ENOENT && errno != ENOTDIR;
-  return !S_ISDIR(st.st_mode);
+  if (stat(kKeyLayoutFileName, &st) == 0)
+    return S_ISDIR(st.st_mode) ? Lookup::kAbsent : Lookup::kPresent;
+  if (errno == ENOENT || errno == ENOTDIR) return Lookup::kAbsent;
+  if (errno == EACCES && lstat(kKeyLayoutFileName, &st) != 0 && errno == EACCES) {
+    return Lookup::kNotSearchable;
+  }
+  return Lookup::kPresent;
 }
 
 std::string FullPath() {
@@ -130,10 +140,13 @@ std::string FullPath() {
   return ec ? std::string(kKeyLayoutFileName) : path.string();
 }
 
-[[noreturn]] void Fail(const std::string& cause) {
-  throw KeyLayoutFileError(std::string("Key layout file \"") + kKeyLayoutFileName + "\" (" +
-                           FullPath() + "): " + cause);
+// "Key layout file "Kestrova.key" (/full/path): what"
+std::string About(const std::string& what) {
+  return std::string("Key layout file \"") + kKeyLayoutFileName + "\" (" + FullPath() +
+         "): " + what;
 }
+
+[[noreturn]] void Fail(const std::string& cause) { throw KeyLayoutFileError(About(cause)); }
 
 // Reads the file's first kFileBytes bytes into `buf`; throws when that cannot be done.
 void ReadKeyLayoutFile(uint8_t (&buf)[kFileBytes]) {
@@ -229,7 +242,17 @@ void ReleaseAllKeys() {
 
 void InitKeyTables() {
   SetBuiltInTables();
-  if (!KeyLayoutFileExists()) return;
+  switch (LookUpKeyLayoutFile()) {
+    case Lookup::kAbsent: return;
+    case Lookup::kNotSearchable:
+      std::fprintf(
+          stderr, "%s\n",
+          About("not looked for: the working directory cannot be searched (" +
+                std::string(std::strerror(EACCES)) + "); using the built-in key layout tables")
+              .c_str());
+      return;
+    case Lookup::kPresent: break;
+  }
   // The whole file is read before either table changes, so a failure leaves no mix of layouts.
   uint8_t buf[kFileBytes];
   ReadKeyLayoutFile(buf);

@@ -48,5 +48,7 @@ void ReleaseAllKeys();
 // Fills both tables with the built-in layouts, then, if "Kestrova.key" exists in the working
 // directory and is not a directory, replaces both with the file's first 1,024 bytes: 512
 // little-endian codes, KeyTable1 then KeyTable2. Throws KeyLayoutFileError, leaving the built-in
-// tables in force, when that file cannot be opened or read or is shorter than 1,024 bytes.
+// tables in force, when that file cannot be opened or read or is shorter than 1,024 bytes. In a
+// working directory that cannot be searched no file is looked for: the built-in tables stay, and
+// a warning goes to standard error.
 void InitKeyTables();

@@ -212,30 +212,106 @@ TEST_F(KeyLayoutFileTest, UnreadableFileEndsStartUpNamingTheCause) {
   }
 }
 
-// A file the user may not read. Root reads any file, so as root the check runs in a child process
-// that has given up root for an ordinary user (65534, "nobody").
-TEST_F(KeyLayoutFileTest, FileWithoutReadPermissionEndsStartUp) {
-  WriteFile(FilePath(), Pattern(1024));
-  fs::permissions(FilePath(), fs::perms::none);
-  const std::string expected_cause = std::string("cannot open it: ") + std::strerror(EACCES);
-  const auto names_file_and_cause = [&](const std::string& message) {
-    return message.find(FilePath().string()) != std::string::npos &&
-           message.find(expected_cause) != std::string::npos;
-  };
+// Permissions bind root to nothing, so as root `check` runs in a child process that has given
+// up root for an ordinary user (65534, "nobody"). `check` returns what went wrong, if anything.
+void ExpectAsOrdinaryUser(const std::function<std::string()>& check) {
   if (geteuid() != 0) {
-    const std::string message = InitAndCatch();
-    EXPECT_TRUE(names_file_and_cause(message)) << message;
+    EXPECT_EQ(check(), "");
     return;
   }
-  fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);  // let the user look in
   EXPECT_EXIT(
       {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        const std::string message = InitAndCatch();
-        fprintf(stderr, "%s\n", message.c_str());
-        _exit(names_file_and_cause(message) ? 0 : 1);
+        const std::string wrong = check();
+        fprintf(stderr, "%s\n", wrong.c_str());
+        _exit(wrong.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// What `run` writes to standard error (gtest's own capture is taken inside a death test).
+std::string StandardErrorOf(const std::function<void()>& run) {
+  std::fflush(stderr);
+  FILE* file = std::tmpfile();
+  const int saved = dup(2);
+  if (file == nullptr || saved < 0 || dup2(fileno(file), 2) < 0) return "(cannot capture)";
+  run();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+// Who runs the check may search a directory (root's: others may too), or may not.
+void LetSearch(const fs::path& dir, bool searchable) {
+  const bool root = geteuid() == 0;
+  fs::perms perms = root ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+  if (searchable) perms |= root ? fs::perms::others_exec : fs::perms::owner_exec;
+  fs::permissions(dir, perms);
+}
+
+TEST_F(KeyLayoutFileTest, FileWithoutReadPermissionEndsStartUp) {
+  WriteFile(FilePath(), Pattern(1024));
+  fs::permissions(FilePath(), fs::perms::none);
+  LetSearch(dir_, true);
+  const std::string expected_cause = std::string("cannot open it: ") + std::strerror(EACCES);
+  ExpectAsOrdinaryUser([&]() -> std::string {
+    const std::string message = InitAndCatch();
+    if (message.find(FilePath().string()) != std::string::npos &&
+        message.find(expected_cause) != std::string::npos) {
+      return "";
+    }
+    return "message: " + message;
+  });
+}
+
+// Where the working directory cannot be searched, no file can be looked for: the built-in tables
+// stay in force, with a warning. A link into such a directory is a file that cannot be opened.
+TEST_F(KeyLayoutFileTest, WorkingDirectoryThatCannotBeSearchedHoldsNoFile) {
+  const std::string warning = "Key layout file \"Kestrova.key\" (" + FilePath().string() +
+                              "): not looked for: the working directory cannot be searched (" +
+                              std::strerror(EACCES) + "); using the built-in key layout tables\n";
+  const std::string denied = std::string("cannot open it: ") + std::strerror(EACCES);
+  const fs::path closed = dir_ / "closed";
+  fs::create_directory(closed);
+  WriteFile(closed / "keys", Pattern(1024));
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    fs::path unsearchable;
+    std::string said, error;
+  };
+  const Case cases[] = {
+      {"no file", [] {}, dir_, warning, ""},
+      {"a full-length file", [&] { WriteFile(FilePath(), Pattern(1024)); }, dir_, warning, ""},
+      {"a link into a directory that cannot be searched",
+       [&] { fs::create_symlink(closed / "keys", FilePath()); }, closed, "", denied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LetSearch(dir_, true);
+    LetSearch(closed, true);
+    fs::remove(FilePath());
+    c.make();
+    LetSearch(c.unsearchable, false);
+    ExpectAsOrdinaryUser([&]() -> std::string {
+      std::string error;
+      const std::string said = StandardErrorOf([&] { error = InitAndCatch(); });
+      std::string wrong;
+      if (c.error.empty() ? !error.empty() : error.find(c.error) == std::string::npos) {
+        wrong += "error: " + error + "\n";
+      }
+      if (said != c.said) wrong += "standard error: " + said + "\n";
+      if (CurrentTables() != *built_in_) wrong += "the tables are not the built-in ones\n";
+      return wrong;
+    });
+  }
+  LetSearch(dir_, true);
+  LetSearch(closed, true);
 }
 
 TEST_F(KeyLayoutFileTest, ErrorIsARuntimeError) {
