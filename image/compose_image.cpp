@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "image_marker.h"
 #include "machine_image.h"
 #include "memory_map.h"
 
@@ -39,7 +40,9 @@ const char kUsage[] =
     "interrupted run leaves IMAGE as it was. A new IMAGE gets mode 0666 less the umask; a\n"
     "replaced one keeps its mode. If IMAGE is a symbolic link, the file it points to is\n"
     "replaced. An existing IMAGE that is PROGRAM, an executable or anything but a regular file\n"
-    "is refused, and so are a PROGRAM that is not a regular file and an option given twice.\n";
+    "is refused, and so are a PROGRAM that is not a regular file and an option given twice.\n"
+    "A PROGRAM that holds the image marker (the tag that lumbrek-embed --tag prints, then a\n"
+    "colon) is refused too: no image that holds it can be embedded.\n";
 
 struct Options {
   std::optional<uint32_t> load, entry;
@@ -176,6 +179,11 @@ std::vector<uint8_t> Compose(const Options& o, const std::vector<uint8_t>& progr
                             static_cast<uint8_t>(entry),
                             static_cast<uint8_t>(entry >> 8)};
   std::copy(std::begin(regs), std::end(regs), image.begin() + kImageRegsOffset);
+
+  if (const std::size_t at = FindImageMarker(image); at != image.size()) {
+    Fail(o.program + ": holds the image marker (" + ImageMarkerText() + ") at " +
+         Hex(static_cast<uint32_t>(at)) + "; an image that holds it cannot be embedded");
+  }
   return image;
 }
 

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "file_io.h"
+#include "image_marker.h"
 #include "machine_image.h"
 
 namespace {
-
-// The tag of the image marker; the program's reserved block carries the same 32 digits.
-constexpr std::string_view kTag = "261abbada174c342cb6e5db891eca7c6";
 
 constexpr const char* kUsage =
     "Usage: lumbrek-embed EXECUTABLE IMAGE\n"
@@ -32,9 +30,9 @@ constexpr const char* kUsage =
     "The executable is replaced as a whole (a temporary file beside it, renamed into place) and\n"
     "keeps its permission bits; an interrupted run removes the temporary file. Nothing is changed\n"
     "when the image has another length, when the tag followed by a colon occurs in the executable\n"
-    "not exactly once, when fewer than 82188 bytes follow it, when either file is not a regular\n"
-    "file, when the executable is over 256 MiB, when IMAGE is EXECUTABLE itself, or when a file\n"
-    "cannot be read or written.\n"
+    "not exactly once or in the image at all, when fewer than 82188 bytes follow it, when either\n"
+    "file is not a regular file, when the executable is over 256 MiB, when IMAGE is EXECUTABLE\n"
+    "itself, or when a file cannot be read or written.\n"
     "\n"
     "  --tag    print the tag that marks the image block, then exit\n"
     "  --help   print this text, then exit\n"
@@ -82,24 +80,28 @@ int Embed(const std::string& executable, const std::string& image_path) {
     return kFailed;
   }
 
-  std::string marker(kTag);
-  marker += ':';
-  const auto search = [&](std::vector<unsigned char>::const_iterator from) {
-    return std::search(from, bytes.cend(), marker.begin(), marker.end());
-  };
-  const auto first = search(bytes.cbegin());
-  if (first == bytes.cend()) {
+  const std::string marker = ImageMarkerText();
+  if (const std::size_t at = FindImageMarker(image); at != image.size()) {
+    Fail(image_path + ": holds the image marker (" + marker + ") at offset " + std::to_string(at) +
+         "; an image that holds it cannot be embedded");
+    return kFailed;
+  }
+  const std::size_t first = FindImageMarker(bytes);
+  if (first == bytes.size()) {
     Fail(executable + ": no image marker (" + marker + ")");
     return kFailed;
   }
   std::size_t count = 1;
-  for (auto it = search(first + 1); it != bytes.cend(); it = search(it + 1)) ++count;
+  for (std::size_t at = FindImageMarker(bytes, first + 1); at != bytes.size();
+       at = FindImageMarker(bytes, at + 1)) {
+    ++count;
+  }
   if (count > 1) {
     Fail(executable + ": the image marker (" + marker + ") occurs " + std::to_string(count) +
          " times; it must occur exactly once");
     return kFailed;
   }
-  const std::size_t start = static_cast<std::size_t>(first - bytes.cbegin()) + marker.size();
+  const std::size_t start = first + marker.size();
   if (bytes.size() - start < kImageSize) {
     Fail(executable + ": only " + std::to_string(bytes.size() - start) +
          " bytes follow the image marker; the image needs " + std::to_string(kImageSize));
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
     }
   }
   if (tag && args.empty()) {
-    std::printf("%.*s\n", static_cast<int>(kTag.size()), kTag.data());
+    std::printf("%.*s\n", static_cast<int>(kImageMarkerTag.size()), kImageMarkerTag.data());
     return 0;
   }
   if (tag || args.size() != 2) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -196,12 +197,29 @@ std::string FindOutput(const std::string& path, OutputFile& output) {
   return "";
 }
 
+namespace {
+
+// The mkstemp template of a temporary file beside `target`: ".NAME.XXXXXX", NAME cut short (on a
+// character boundary) where the whole would pass the longest name the directory takes.
+std::string TemporaryTemplate(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const long name_max = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  const std::size_t room =
+      (name_max > 0 ? static_cast<std::size_t>(name_max) : NAME_MAX) - std::strlen("..XXXXXX");
+  if (base.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return dir + "." + base + ".XXXXXX";
+}
+
+}  // namespace
+
 std::string ReplaceFile(const OutputFile& output, const std::vector<unsigned char>& bytes) {
-  const std::size_t slash = output.target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : output.target.substr(0, slash + 1);
-  const std::string base =
-      slash == std::string::npos ? output.target : output.target.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  std::string temp = TemporaryTemplate(output.target);
 
   StopSignalGuard guard;  // the stop signals stay blocked until g_temp_path names the file
   const int fd = mkstemp(temp.data());

@@ -368,6 +368,71 @@ TEST_F(Compose, WritesThroughASymbolicLink) {
   EXPECT_EQ(Snapshot(dir_).size(), 3u);  // images, link.img, program.bin
 }
 
+// The tag that lumbrek-embed looks for; followed by a colon it is the image marker.
+std::string Tag() {
+  std::string tag;
+  if (FILE* out = popen(LUMBREK_EMBED " --tag", "r")) {
+    for (int c; (c = std::fgetc(out)) != EOF && c != '\n';) tag += static_cast<char>(c);
+    pclose(out);
+  }
+  return tag;
+}
+
+// An image that holds the image marker could never be embedded: such a program is refused before
+// anything is written. The tag alone is only data.
+TEST_F(Compose, RefusesAProgramThatHoldsTheImageMarker) {
+  const std::string tag = Tag();
+  ASSERT_EQ(tag.size(), 32u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;  // empty: composed
+  };
+  const std::string refused = ": holds the image marker (" + tag + ":) at ";
+  const std::string reason = "; an image that holds it cannot be embedded\n";
+  const Case cases[] = {
+      {"marker inside", std::string(16, '\x76') + tag + ":" + std::string(15, '\x76'),
+       "lumbrek-compose: program.bin" + refused + "0x8010" + reason},
+      {"marker at the very end", std::string(4, '\x76') + tag + ":",
+       "lumbrek-compose: program.bin" + refused + "0x8004" + reason},
+      {"tag without the colon, also at the end", tag + ";" + tag, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    std::ofstream(dir_ / "program.bin", std::ios::binary) << c.bytes;
+    const Outcome o = Run("--load 0x8000 --entry 0x8000 -o out.img program.bin");
+    if (c.message.empty()) {
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{"out.img"});
+    } else {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, c.message);
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    }
+  }
+}
+
+// Every name the file system takes works, the longest too: the temporary file beside the image
+// gets a shortened name, and none is left.
+TEST_F(Compose, WritesImagesWithTheLongestNames) {
+  std::string cyrillic;
+  while (cyrillic.size() < 254) cyrillic += "ж";
+  const std::string names[] = {std::string(255, 'i'), cyrillic + "x"};  // 255 bytes each
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Clear();
+    const std::string program = Program(16);
+    for (const char* round : {"new", "replaced"}) {
+      SCOPED_TRACE(round);
+      const Outcome o = Run("--load 0 --entry 0 -o '" + name + "' program.bin");
+      ASSERT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(fs::file_size(dir_ / name), 82188u);
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{name});
+    }
+  }
+}
+
 // A stop signal or a failing write while the image is written leaves no temporary file and the
 // old image (or none) in place. strace sends the signal as the tool enters its first write, which
 // is the one into the temporary file: the trace shows that file.

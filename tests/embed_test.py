@@ -245,6 +245,21 @@ class RefusalTest(TempDirTest):
         self.assert_refused(result, target, 'occurs 2 times')
         self.assertEqual(read(target), before)
 
+    def test_image_that_holds_the_marker(self):
+        # Embedded, it would be a second marker, and no later image could be written.
+        for offset in (0x8010, IMAGE_SIZE - len(self.marker)):
+            with self.subTest(offset=offset):
+                image = bytearray(make_image(1))
+                image[offset:offset + len(self.marker)] = self.marker
+                path = self.image_file(bytes(image), 'marked.bin')
+                result = self.embed(self.probe, path)
+                self.assert_refused(
+                    result, self.probe, '%s: holds the image marker (%s) at offset %d; an image '
+                    'that holds it cannot be embedded' % (path, self.marker.decode(), offset))
+        result = self.embed(self.probe, self.good_image)  # the executable stays embeddable
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(run_probe(self.probe), expected_output(make_image(1)))
+
     def test_block_after_marker_shorter_than_image(self):
         target = self.path('short')
         before = b'head' + self.marker + bytes(IMAGE_SIZE - 1)
@@ -412,6 +427,18 @@ class SafetyTest(TempDirTest):
 
 class RewriteTest(TempDirTest):
     """Only the 82,188 bytes after the colon change, however often the step runs."""
+
+    def test_longest_file_names(self):
+        # 255 bytes, the most a name may have: the temporary file beside it gets a shorter name.
+        for name in ('p' * 255, 'ж' * 127 + 'x'):
+            with self.subTest(name=name):
+                probe = self.probe_copy(name)
+                for seed in (1, 2):
+                    result = self.embed(probe, self.image_file(make_image(seed)))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(run_probe(probe), expected_output(make_image(seed)))
+                self.assertEqual(sorted(os.listdir(self.dir)), sorted([name, 'image.bin']))
+                os.remove(probe)
 
     def test_twice_leaves_the_second_image(self):
         probe = self.probe_copy()
