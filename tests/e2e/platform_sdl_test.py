@@ -1,6 +1,7 @@
 """End-to-end test of the SDL2 window system under Xvfb: a small program opens its window,
-paints a known picture stretched over the client area, takes keys and clicks, and exits with
-status 0 when its window is closed politely. Usage: platform_sdl_test.py PATH_TO_DEMO"""
+paints a known picture stretched over the client area, takes keys and clicks, delivers a resize
+before the rest of the events read with it, and exits with status 0 when its window is closed
+politely. Usage: platform_sdl_test.py PATH_TO_DEMO"""
 
 import os
 import subprocess
@@ -9,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import X11Session  # noqa: E402
+from x11session import X11Session, wait_until  # noqa: E402
 
 DEMO = None
 
@@ -100,6 +101,27 @@ class WindowTest(unittest.TestCase):
         held = events[events.index("down 66"):events.index("up 66")]
         self.assertGreater(len(held), 1, "auto-repeat came as key-downs")
         self.assertEqual(set(held), {"down 66"})
+        self.x.close(self.win)
+        self.assertEqual(self.prog.wait(), 0, self.prog.stderr())
+
+    def test_a_resize_comes_first_and_the_rest_of_its_batch_after_it_in_order(self):
+        # Sent while the program is stopped, the events wait in its connection and are read as one
+        # batch when it resumes: the resize, then the others in the order they were sent.
+        self.prog.pause()
+        before = len(self.prog.stdout().splitlines())
+        self.x.resize(self.win, 300, 200)
+        self.x.run(["xdotool", "key", "a"])
+        self.x.click(self.win)
+        self.x.focus(self.x.root())  # away and back: the window is activated again
+        self.x.focus(self.win)
+        self.x.run(["xdotool", "key", "b"])
+        self.prog.resume()
+
+        expected = ["resize 300x200", "down 65", "up 65", "click", "activate", "down 66", "up 66"]
+        def events():
+            return self.prog.stdout().splitlines()[before:]
+        wait_until(lambda: len(events()) >= len(expected), 10)
+        self.assertEqual(events(), expected)
         self.x.close(self.win)
         self.assertEqual(self.prog.wait(), 0, self.prog.stderr())
 

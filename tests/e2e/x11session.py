@@ -7,6 +7,7 @@
         img = x.screenshot(win)               # the client area: img.pixel(x, y) -> (r, g, b)
         x.key(win, "a"); x.resize(win, 256, 512); x.click(win)
         x.close(win)                          # WM_DELETE_WINDOW, as a window manager sends it
+        prog.pause(); ...; prog.resume()      # events sent meanwhile are read as one batch
         assert prog.wait() == 0
 
 Tools used: Xvfb, xdotool, ImageMagick's import, libX11 (through ctypes) and, with
@@ -119,6 +120,21 @@ class Program:
         """The exit status (negative: killed by that signal)."""
         return self.proc.wait(timeout)
 
+    def pause(self, timeout=5.0):
+        """Stops the program (SIGSTOP) and waits until it is stopped: what the window system
+        sends it from then on waits, unread, until resume()."""
+        os.kill(self.pid, signal.SIGSTOP)
+        if not wait_until(lambda: self._state() in ("T", "t"), timeout):
+            raise TimeoutError("the program did not stop")
+
+    def resume(self):
+        os.kill(self.pid, signal.SIGCONT)
+
+    def _state(self):
+        """The process state letter from /proc (R, S, T, ...)."""
+        with open("/proc/%d/stat" % self.pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+
     def kill(self):
         try:
             os.killpg(self.pid, signal.SIGKILL)
@@ -225,6 +241,11 @@ class X11Session:
                if line.strip().startswith("0x")]
         return [w for w in ids if "IsViewable" in self.run(["xwininfo", "-id", str(w)],
                                                             check=False).stdout]
+
+    def root(self):
+        """The id of the root window."""
+        out = self.run(["xwininfo", "-root"]).stdout
+        return int(out.split("Window id:", 1)[1].split()[0], 16)
 
     def title(self, win):
         return self.run(["xdotool", "getwindowname", str(win)]).stdout.rstrip("\n")
