@@ -66,7 +66,8 @@ class RunningProgramTest(unittest.TestCase):
         self.close_and_expect_status_0()
 
     def test_delete_pauses_with_a_blinking_caption_and_resumes(self):
-        self.expect_screen(COLOUR_BAR, "the card")
+        # The card is drawn over several ticks: paused before its key cells, they stay black.
+        self.expect_screen(COLOUR_BAR + [(SPACE_CELL, BLUE)], "the card")
         self.x.key(self.win, "Delete")
         self.assertTrue(wait_until(lambda: self.title() == PAUSE_CAPTION, 2.0),
                         "no pause caption: " + self.title())
