@@ -1,6 +1,7 @@
 // The programmer's reference (docs/programming.md) against the system as built: its keyboard
-// matrix table against the built-in key layout tables, its colour tables against the colour
-// table, and its start-state tables against the image lumbrek-compose writes.
+// matrix tables and the paragraph on table 2 against the built-in key layout tables, its colour
+// tables against the colour table and the test card's palettes, and its start-state tables and
+// statements against the image lumbrek-compose writes (as does the README's list of them).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -13,13 +14,19 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "built_in_key_tables.h"
 #include "color_table.h"
+#include "i8080.h"
 #include "key_layout.h"
+#include "keyboard_matrix.h"
+#include "machine_image.h"
+#include "machine_reset.h"
+#include "machine_state.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +76,23 @@ std::vector<Row> Table(const std::string& header_start) {
   return rows;
 }
 
+// The whole of a text file with each run of blanks and line breaks made one blank, so that a
+// statement reads the same however its lines are wrapped.
+std::string FlatText(const char* path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  std::string text;
+  for (char c; in.get(c);) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (!blank) {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
+    }
+  }
+  return text;
+}
+
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -93,6 +117,34 @@ int Hex(const std::string& text) {
 }
 
 // ---- The keyboard matrix table ------------------------------------------------------------------
+
+// The name the document gives each key: letters and digits by themselves, F1 to F24, and these.
+const std::map<int, std::string> kKeyNames = {
+    {0x08, "Backspace"}, {0x09, "Tab"},     {0x0D, "Enter"},       {0x10, "Shift"},
+    {0x11, "Ctrl"},      {0x12, "Alt"},     {0x13, "Pause"},       {0x14, "CapsLock"},
+    {0x1B, "Esc"},       {0x20, "Space"},   {0x21, "Page Up"},     {0x22, "Page Down"},
+    {0x23, "End"},       {0x24, "Home"},    {0x25, "Left"},        {0x26, "Up"},
+    {0x27, "Right"},     {0x28, "Down"},    {0x2C, "PrintScreen"}, {0x2D, "Insert"},
+    {0x2E, "Delete"},    {0x90, "NumLock"}, {0x91, "ScrollLock"},  {0xBA, "`;`"},
+    {0xBB, "`=`"},       {0xBC, "`,`"},     {0xBD, "`-`"},         {0xBE, "`.`"},
+    {0xBF, "`/`"},       {0xC0, "`` ` ``"}, {0xDB, "`[`"},         {0xDC, "`\\`"},
+    {0xDD, "`]`"},       {0xDE, "`'`"}};
+
+// The name of virtual-key code `vk`; "" when the document has none for it.
+std::string KeyName(int vk) {
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return std::string(1, char(vk));
+  if (vk >= 0x70 && vk <= 0x87) return std::string("F").append(std::to_string(vk - 0x6F));
+  const auto found = kKeyNames.find(vk);
+  return found == kKeyNames.end() ? "" : found->second;
+}
+
+// The virtual-key code of the key named `name`; -1 when no key has that name.
+int KeyCode(const std::string& name) {
+  for (int vk = 1; vk < 256; ++vk) {
+    if (!name.empty() && KeyName(vk) == name) return vk;
+  }
+  return -1;
+}
 
 // A position of the matrix as the document names it: "main 3 bit 0", "extra 1 bit 2".
 std::string PositionName(bool extra, int row, int bit) {
@@ -131,9 +183,9 @@ KeysByPosition Reached(const uint16_t (&table)[256], const char* table_name) {
   return reached;
 }
 
-// A cell of the key table: "—", or keys "NAME 0xNN" separated by ", ". Adds each key's name to
-// `names` and fails on a key named differently elsewhere.
-std::set<int> KeysInCell(const std::string& cell, std::map<int, std::string>& names) {
+// A cell of a key table: "—", or keys "NAME 0xNN" separated by ", ". Fails on a key whose name
+// is not the one its code has.
+std::set<int> KeysInCell(const std::string& cell) {
   std::set<int> keys;
   if (cell == "—") return keys;
   for (const std::string& item : Split(cell, ", ")) {
@@ -143,10 +195,8 @@ std::set<int> KeysInCell(const std::string& cell, std::map<int, std::string>& na
         << "\"" << item << "\" in \"" << cell << "\" is not NAME 0xNN";
     if (vk < 0 || vk > 0xFF) continue;
     keys.insert(vk);
-    const std::string name = item.substr(0, n - 5);
-    const auto [known, fresh] = names.emplace(vk, name);
-    EXPECT_TRUE(fresh || known->second == name)
-        << "key 0x" << std::hex << vk << " is named both " << known->second << " and " << name;
+    EXPECT_EQ(item.substr(0, n - 5), KeyName(vk))
+        << "key 0x" << std::hex << vk << " in \"" << cell << "\" is misnamed";
   }
   return keys;
 }
@@ -163,7 +213,6 @@ TEST_F(KeyTableDoc, ListsEveryPositionWithTheKeysBothBuiltInTablesGiveIt) {
   ASSERT_EQ(rows[0], (Row{"Row", "Bit", "Code", "Table 1", "Table 2"}));
   const KeysByPosition expected[2] = {Reached(KeyTable1, "table 1"), Reached(KeyTable2, "table 2")};
 
-  std::map<int, std::string> names;
   std::vector<std::string> listed;
   for (size_t i = 1; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -180,28 +229,162 @@ TEST_F(KeyTableDoc, ListsEveryPositionWithTheKeysBothBuiltInTablesGiveIt) {
     for (int t = 0; t < 2; ++t) {
       const auto found = expected[t].find(position);
       if (found == expected[t].end()) continue;  // not a position: reported below
-      EXPECT_EQ(KeysInCell(r[3 + t], names), found->second)
+      EXPECT_EQ(KeysInCell(r[3 + t]), found->second)
           << position << ", table " << t + 1 << ": \"" << r[3 + t] << "\"";
     }
   }
   EXPECT_EQ(listed, AllPositions()) << "the rows must be the 80 positions, main rows first";
 }
 
-TEST_F(KeyTableDoc, NamesThePositionsNoKeyReaches) {
+TEST_F(KeyTableDoc, NamesThePositionsAndKeysThatReachNothing) {
   const std::vector<Row> rows = Table("| Table | Positions no PC key reaches |");
   ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows[0], (Row{"Table", "Positions no PC key reaches", "Keys that reach nothing"}));
   const uint16_t(*tables[2])[256] = {&KeyTable1, &KeyTable2};
   for (int t = 0; t < 2; ++t) {
-    ASSERT_EQ(rows[1 + t].size(), 2u);
-    EXPECT_EQ(rows[1 + t][0], std::to_string(t + 1));
+    const Row& r = rows[1 + t];
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0], std::to_string(t + 1));
     std::vector<std::string> unreached;
     for (const auto& [position, keys] : Reached(*tables[t], "table")) {
       if (keys.empty()) unreached.push_back(position);
     }
-    const std::string& cell = rows[1 + t][1];
-    std::vector<std::string> listed = Split(cell, ", ");
+    std::vector<std::string> listed = Split(r[1], ", ");
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, unreached) << "table " << t + 1 << ": \"" << cell << "\"";
+    EXPECT_EQ(listed, unreached) << "table " << t + 1 << ": \"" << r[1] << "\"";
+
+    // The keys of the key table (those that reach a position under either table) that reach
+    // nothing under this one.
+    std::set<int> idle;
+    for (int vk = 0; vk < 256; ++vk) {
+      const bool in_key_table = KeyTable1[vk] != 0xFFFF || KeyTable2[vk] != 0xFFFF;
+      if (in_key_table && (*tables[t])[vk] == 0xFFFF) idle.insert(vk);
+    }
+    EXPECT_EQ(KeysInCell(r[2]), idle) << "table " << t + 1 << ": \"" << r[2] << "\"";
+  }
+}
+
+// ---- The paragraph on table 2 -------------------------------------------------------------------
+
+// A key of a Russian ЙЦУКЕН keyboard: the Cyrillic letter it carries, and the name of the
+// character KOI-7 pairs with that letter ("" when KOI-7 lacks the letter).
+struct CyrillicKey {
+  int vk;
+  const char* letter;
+  const char* paired;
+};
+constexpr CyrillicKey kJcuken[] = {
+    {'Q', "Й", "J"},  {'W', "Ц", "C"},    {'E', "У", "U"},     {'R', "К", "K"},   {'T', "Е", "E"},
+    {'Y', "Н", "N"},  {'U', "Г", "G"},    {'I', "Ш", "`[`"},   {'O', "Щ", "`]`"}, {'P', "З", "Z"},
+    {0xDB, "Х", "H"}, {0xDD, "Ъ", "`_`"}, {'A', "Ф", "F"},     {'S', "Ы", "Y"},   {'D', "В", "W"},
+    {'F', "А", "A"},  {'G', "П", "P"},    {'H', "Р", "R"},     {'J', "О", "O"},   {'K', "Л", "L"},
+    {'L', "Д", "D"},  {0xBA, "Ж", "V"},   {0xDE, "Э", "`\\`"}, {'Z', "Я", "Q"},   {'X', "Ч", "`^`"},
+    {'C', "С", "S"},  {'V', "М", "M"},    {'B', "И", "I"},     {'N', "Т", "T"},   {'M', "Ь", "X"},
+    {0xBC, "Б", "B"}, {0xBE, "Ю", "`@`"}, {0xC0, "Ё", ""}};
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// The word of `text` that starts at `at`: up to the next blank, or the end.
+std::string WordAt(const std::string& text, size_t at) {
+  return text.substr(at, text.find(' ', at) - at);
+}
+
+// Whether table 2 gives the key the position table 1 gives to the key of its letter's pair.
+bool FollowsThePairing(const CyrillicKey& key) {
+  const int pair = KeyCode(key.paired);
+  return pair >= 0 && KeyTable2[key.vk] != 0xFFFF && KeyTable2[key.vk] == KeyTable1[pair];
+}
+
+TEST_F(KeyTableDoc, ParagraphOnTable2NamesTheKeysThatFollowKoi7AndWhereTheOthersGo) {
+  const std::string doc = FlatText(LUMBREK_PROGRAMMING_DOC);
+
+  std::vector<std::string> letters_not_following, others_following;
+  int following = 0;
+  for (const CyrillicKey& key : kJcuken) {
+    const bool letter = key.vk >= 'A' && key.vk <= 'Z';
+    if (FollowsThePairing(key)) {
+      ++following;
+      if (!letter) others_following.push_back(KeyName(key.vk));
+    } else if (letter) {
+      letters_not_following.push_back(KeyName(key.vk));
+    }
+  }
+  std::sort(letters_not_following.begin(), letters_not_following.end());
+  std::sort(others_following.begin(), others_following.end(),
+            [](const std::string& a, const std::string& b) { return KeyCode(a) < KeyCode(b); });
+  const std::string rule = std::to_string(following) +
+                           " keys that carry a Cyrillic letter there — every letter key A to Z"
+                           " but " +
+                           Listed(letters_not_following) + ", and the " + Listed(others_following) +
+                           " keys — get in table 2 the position that table 1 gives to the key of"
+                           " the character KOI-7 pairs with that letter.";
+  EXPECT_NE(doc.find(rule), std::string::npos) << "the document does not say: " << rule;
+
+  // Each "<key> carries <letter>..." up to the end of its clause: the letter, its pair, the
+  // position table 2 gives the key, and where that position comes from.
+  for (const CyrillicKey& key : kJcuken) {
+    const std::string name = KeyName(key.vk);
+    const std::string opening = " " + name + " carries ";
+    const size_t at = doc.find(opening);
+    if (at == std::string::npos) {
+      EXPECT_TRUE(FollowsThePairing(key)) << "the key " << name << " (" << key.letter
+                                          << ") follows no rule, and the document skips it";
+      continue;
+    }
+    const size_t start = at + opening.size();
+    const std::string clause =
+        doc.substr(start, std::min(doc.find("; ", start), doc.find(". ", start)) - start);
+    SCOPED_TRACE(name + " carries " + clause);
+    ASSERT_TRUE(clause.starts_with(key.letter));
+    const std::string after_letter = clause.substr(std::string(key.letter).size());
+    if (after_letter.starts_with(", paired with ")) {
+      const std::string pair = WordAt(after_letter, 14);  // "F," or "`[`,"
+      EXPECT_EQ(pair.substr(0, pair.find(',')), key.paired);
+    } else if (after_letter.starts_with(", which KOI-7 lacks")) {
+      EXPECT_STREQ(key.paired, "");
+    }
+    const size_t hex_at = clause.find("0x");
+    ASSERT_NE(hex_at, std::string::npos);
+    const int position = Hex(clause.substr(hex_at, 6));
+    EXPECT_EQ(position, KeyTable2[key.vk]) << "table 2's position for " << name;
+
+    int sources = 0;  // the claims on where the position comes from
+    if (const size_t p = clause.find("which table 1 gives to "); p != std::string::npos) {
+      ++sources;
+      const std::string other = WordAt(clause, p + 23);
+      ASSERT_GE(KeyCode(other), 0) << other;
+      EXPECT_EQ(KeyTable1[KeyCode(other)], position) << "table 1's position for " << other;
+    }
+    if (clause.find("which no key reaches under table 1") != std::string::npos) {
+      ++sources;
+      EXPECT_EQ(std::count(std::begin(KeyTable1), std::end(KeyTable1), position), 0);
+    }
+    if (const size_t p = clause.find("table 1's "); p != std::string::npos) {
+      ++sources;
+      const std::string other = WordAt(clause, p + 10);
+      ASSERT_GE(KeyCode(other), 0) << other;
+      EXPECT_EQ(KeyTable1[KeyCode(other)], position) << "table 1's position for " << other;
+    }
+    if (const size_t p = clause.find("'s table 1 position"); p != std::string::npos) {
+      ++sources;
+      const std::string other =
+          clause.substr(clause.rfind(' ', p) + 1, p - clause.rfind(' ', p) - 1);
+      ASSERT_GE(KeyCode(other), 0) << other;
+      EXPECT_EQ(KeyTable1[KeyCode(other)], position) << "table 1's position for " << other;
+    }
+    if (clause.find("keeps its table 1 position") != std::string::npos) {
+      ++sources;
+      EXPECT_EQ(KeyTable1[key.vk], position) << "table 1's position for " << name;
+    }
+    EXPECT_EQ(sources, 1) << "the clause must say once where the position comes from";
   }
 }
 
@@ -211,17 +394,60 @@ const std::map<std::string, TColor> kColorNames = {
     {"black", 0x000000},  {"red", 0x0000FF},  {"green", 0x00FF00},   {"blue", 0xFF0000},
     {"yellow", 0x00FFFF}, {"cyan", 0xFFFF00}, {"magenta", 0xFF00FF}, {"white", 0xFFFFFF}};
 
-TEST(ColourDoc, PaletteTableGivesEachIndexItsColour) {
+// The palettes the test card's F2 steps through, in order, from the one in force at start: the
+// card run from its image through the machine core, F2 tapped until the first one is back.
+std::vector<int> TestCardPalettes() {
+  std::ifstream in(LUMBREK_TESTCARD_IMAGE, std::ios::binary);
+  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  EXPECT_EQ(image.size(), kImageSize) << LUMBREK_TESTCARD_IMAGE;
+  if (image.size() != kImageSize) return {};
+  ZeroMachineState();
+  std::copy_n(&image[kImageMemoryOffset], kMemorySize, memory);
+  std::copy_n(&image[kImageVideoOffset], kVideoSize, video);
+  std::copy_n(&image[kImagePortsOffset], kPortCount, ports);
+  std::copy_n(&image[kImageRegsOffset], 12, Regs + 1);
+  ResetComp();
+  constexpr int32_t kTick = 70000;
+  for (int tick = 0; tick < 10; ++tick) i8080_do_opcodes(kTick);  // the card draws itself
+  std::vector<int> palettes = {ports[0xC1]};
+  for (int press = 0; press < 64; ++press) {
+    kbd_ext[1] |= 0x08;  // F2: extra row 1 bit 3
+    i8080_do_opcodes(kTick);
+    kbd_ext[1] &= ~0x08;
+    i8080_do_opcodes(kTick);
+    if (ports[0xC1] == palettes[0]) return palettes;
+    palettes.push_back(ports[0xC1]);
+  }
+  ADD_FAILURE() << "F2 never brought the first palette back";
+  return palettes;
+}
+
+TEST(ColourDoc, PaletteTableIsTheTestCardsPalettesWithTheirColours) {
+  const std::vector<int> card = TestCardPalettes();
+  ASSERT_GE(card.size(), 2u);
+  const std::string doc = FlatText(LUMBREK_PROGRAMMING_DOC);
+  const std::string default_is = "The default palette is ";
+  const size_t at = doc.find(default_is);
+  ASSERT_NE(at, std::string::npos) << "the document no longer names the default palette";
+  EXPECT_EQ(Hex(doc.substr(at + default_is.size(), 4)), card[0]) << "the palette at start";
+  const char* const kCounts[] = {"",      "",      "two",  "three", "four",   "five",  "six",
+                                 "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  ASSERT_LT(card.size(), std::size(kCounts));
+  const std::string rows_are = std::string("the rows below are the ") + kCounts[card.size()] +
+                               " palettes the test card's F2 steps through";
+  EXPECT_NE(doc.find(rows_are), std::string::npos) << "the document does not say: " << rows_are;
+
   const std::vector<Row> rows = Table("| Palette |");
   ASSERT_FALSE(rows.empty());
   ASSERT_EQ(rows[0], (Row{"Palette", "Index 0", "Index 1", "Index 2", "Index 3"}));
-  std::set<int> palettes;
+  std::vector<int> listed;
   for (size_t i = 1; i < rows.size(); ++i) {
     const Row& r = rows[i];
     ASSERT_EQ(r.size(), 5u) << "row " << i;
     const int p = Hex(r[0]);
     ASSERT_TRUE(p >= 0 && p <= 0xFF) << r[0];
-    palettes.insert(p);
+    listed.push_back(p);
     for (int index = 0; index < 4; ++index) {
       const auto color = kColorNames.find(r[1 + index]);
       ASSERT_NE(color, kColorNames.end()) << "unknown colour " << r[1 + index];
@@ -229,7 +455,7 @@ TEST(ColourDoc, PaletteTableGivesEachIndexItsColour) {
           << std::hex << "palette " << r[0] << ", index " << index << ": " << r[1 + index];
     }
   }
-  EXPECT_TRUE(palettes.count(0x8F)) << "the default palette 0x8F is missing";
+  EXPECT_EQ(listed, card) << "the rows must be the card's palettes, in the order F2 steps";
 }
 
 // A byte with the one bit the table gives sets that colour-index bit of that one pixel.
@@ -264,13 +490,13 @@ TEST(ColourDoc, PixelBitTableMatchesTheColourTable) {
 class StartStateDoc : public ::testing::Test {
  protected:
   static constexpr int kLoad = 0x9000, kEntry = 0x9001;
+  static constexpr uint8_t kProgram[3] = {0x00, 0xC3, 0x01};
 
   static void SetUpTestSuite() {
     const fs::path dir = fs::temp_directory_path() / ("lumbrek-docs-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const uint8_t program[3] = {0x00, 0xC3, 0x01};
     std::ofstream(dir / "p.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(program), sizeof program);
+        .write(reinterpret_cast<const char*>(kProgram), sizeof kProgram);
     const std::string command = std::string(LUMBREK_COMPOSE) + " --load 0x9000 --entry 0x9001" +
                                 " --output '" + (dir / "p.img").string() + "' '" +
                                 (dir / "p.bin").string() + "'";
@@ -322,10 +548,78 @@ TEST_F(StartStateDoc, RegisterTableIsWhatComposeWrites) {
 }
 
 TEST_F(StartStateDoc, MemoryAndVideoAreZeroButTheProgram) {
+  const std::string doc = FlatText(LUMBREK_PROGRAMMING_DOC);
+  const std::string said = "`lumbrek-compose` writes every image with memory and video RAM ";
+  const size_t at = doc.find(said);
+  ASSERT_NE(at, std::string::npos) << "the document no longer says what the rest of memory holds";
+  const std::string fill = WordAt(doc, at + said.size());
+  ASSERT_EQ(WordAt(doc, at + said.size() + fill.size() + 1), "except") << said << fill;
+  const int value = fill == "zero" ? 0 : Hex(fill);
+  ASSERT_GE(value, 0) << "\"" << fill << "\" is no byte value";
   for (int a = 0; a < 0x14000; ++a) {
-    if (a >= kLoad && a < kLoad + 3) continue;  // the program
-    ASSERT_EQ(image_[a], 0) << "image byte 0x" << std::hex << a;
+    if (a >= kLoad && a < kLoad + 3) {
+      ASSERT_EQ(image_[a], kProgram[a - kLoad]) << "program byte 0x" << std::hex << a;
+    } else {
+      ASSERT_EQ(image_[a], value) << "image byte 0x" << std::hex << a;
+    }
   }
+}
+
+// The README's own list: "the rest of memory and the video RAM are zero, the port latches are
+// C0=00, ... and FF elsewhere, and the other registers are B=00 ... SP=AFB2."
+TEST_F(StartStateDoc, ReadmeListsWhatComposeWrites) {
+  const std::string readme = FlatText(LUMBREK_README);
+  const std::string rest = "the rest of memory and the video RAM are zero, ";
+  const std::string latches_are = "the port latches are ";
+  const std::string registers_are = "and the other registers are ";
+  const size_t latches_at = readme.find(rest + latches_are);
+  ASSERT_NE(latches_at, std::string::npos) << "no \"" << rest << latches_are << "\"";
+  const size_t from = latches_at + rest.size() + latches_are.size();
+  const size_t registers_at = readme.find(registers_are, from);
+  ASSERT_NE(registers_at, std::string::npos) << "no \"" << registers_are << "\"";
+  const std::string latches = readme.substr(from, registers_at - from);
+  const size_t regs_from = registers_at + registers_are.size();
+  const std::string registers = readme.substr(regs_from, readme.find('.', regs_from) - regs_from);
+  for (int a = 0; a < 0x14000; ++a) {
+    if (a < kLoad || a >= kLoad + 3) {
+      ASSERT_EQ(image_[a], 0) << "image byte 0x" << std::hex << a;
+    }
+  }
+
+  const std::regex assignment(R"(\b([0-9A-Z]+)=([0-9A-F]+)\b)");
+  std::set<int> named;
+  for (std::sregex_iterator m(latches.begin(), latches.end(), assignment), end; m != end; ++m) {
+    const int latch = std::stoi((*m)[1], nullptr, 16);
+    named.insert(latch);
+    EXPECT_EQ(image_[0x14000 + latch], std::stoi((*m)[2], nullptr, 16)) << m->str();
+  }
+  std::smatch others;
+  ASSERT_TRUE(std::regex_search(latches, others, std::regex(R"(and ([0-9A-F]{2}) elsewhere)")))
+      << latches;
+  for (int latch = 0; latch < 256; ++latch) {
+    if (named.count(latch)) continue;
+    EXPECT_EQ(image_[0x14000 + latch], std::stoi(others[1], nullptr, 16))
+        << "latch " << std::hex << latch;
+  }
+
+  const std::map<std::string, int> kRegisterValues = {
+      {"B", image_[0x14100]},
+      {"C", image_[0x14101]},
+      {"D", image_[0x14102]},
+      {"E", image_[0x14103]},
+      {"H", image_[0x14104]},
+      {"L", image_[0x14105]},
+      {"A", image_[0x14106]},
+      {"F", image_[0x14107]},
+      {"SP", image_[0x14108] | image_[0x14109] << 8}};
+  std::set<std::string> listed;
+  for (std::sregex_iterator m(registers.begin(), registers.end(), assignment), end; m != end; ++m) {
+    const auto reg = kRegisterValues.find((*m)[1]);
+    ASSERT_NE(reg, kRegisterValues.end()) << m->str();
+    listed.insert(reg->first);
+    EXPECT_EQ(reg->second, std::stoi((*m)[2], nullptr, 16)) << m->str();
+  }
+  EXPECT_EQ(listed.size(), kRegisterValues.size()) << "registers named: " << registers;
 }
 
 }  // namespace
