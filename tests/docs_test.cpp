@@ -1,7 +1,8 @@
 // The programmer's reference (docs/programming.md) against the system as built: its keyboard
-// matrix tables and the paragraph on table 2 against the built-in key layout tables, its colour
-// tables against the colour table and the test card's palettes, and its start-state tables and
-// statements against the image lumbrek-compose writes (as does the README's list of them).
+// matrix tables and the paragraph on table 2 against the built-in key layout tables, its key code
+// table against the translation of the keys the window system reports, its colour tables against
+// the colour table and the test card's palettes, and its start-state tables and statements against
+// the image lumbrek-compose writes (as does the README's list of them).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "i8080.h"
 #include "key_layout.h"
 #include "keyboard_matrix.h"
+#include "keycodes.h"
 #include "machine_image.h"
 #include "machine_reset.h"
 #include "machine_state.h"
@@ -386,6 +388,118 @@ TEST_F(KeyTableDoc, ParagraphOnTable2NamesTheKeysThatFollowKoi7AndWhereTheOthers
     }
     EXPECT_EQ(sources, 1) << "the clause must say once where the position comes from";
   }
+}
+
+// ---- Key codes ----------------------------------------------------------------------------------
+
+// The keys each row of the key code table names, as the scancodes the window system reports
+// them by: one group per code the row lists, every scancode of a group giving that code.
+struct KeyCodeRow {
+  const char* keys;  // the row's first cell
+  bool num_lock;
+  std::vector<std::vector<int>> groups;
+  std::vector<size_t> items = {};  // how many codes each item of the cell gives; none: one each
+};
+
+// Scancodes a to b, one group each.
+std::vector<std::vector<int>> Each(int a, int b) {
+  std::vector<std::vector<int>> groups;
+  for (int s = a; s <= b; ++s) groups.push_back({s});
+  return groups;
+}
+
+std::vector<std::vector<int>> Joined(std::vector<std::vector<int>> a,
+                                     const std::vector<std::vector<int>>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<KeyCodeRow> kKeyCodeRows = {
+    {"A–Z", false, Each(4, 29), {26}},
+    {"0–9 (main block)", false, Joined({{39}}, Each(30, 38)), {10}},
+    {"F1–F12, F13–F24", false, Joined(Each(58, 69), Each(104, 115)), {12, 12}},
+    {"Backspace, Tab, Enter (both), Esc, Space", false, {{42}, {43}, {40, 88}, {41}, {44}}},
+    {"Shift, Ctrl, Alt (left and right alike)", false, {{225, 229}, {224, 228}, {226, 230}}},
+    {"Pause, CapsLock, PrintScreen, ScrollLock, NumLock", false, {{72}, {57}, {70}, {71}, {83}}},
+    {"Page Up, Page Down, End, Home", false, {{75}, {78}, {77}, {74}}},
+    {"Left, Up, Right, Down", false, {{80}, {82}, {79}, {81}}},
+    {"Insert, Delete", false, {{73}, {76}}},
+    {"Left Windows, right Windows, Menu", false, {{227}, {231}, {101}}},
+    {"`;` `=` `,` `-` `.` `/` `` ` ``", false, {{51}, {46}, {54}, {45}, {55}, {56}, {53}}},
+    {"`[` `\\` `]` `'`", false, {{47}, {49}, {48}, {52}}},
+    {"ISO `#` key (beside Enter), 102nd key (beside left Shift)", false, {{50}, {100}}},
+    {"Keypad 0–9 and `.`, NumLock on", true, Joined(Joined({{98}}, Each(89, 97)), {{99}}), {10, 1}},
+    {"Keypad 0–9 and `.`, NumLock off", false, Joined(Joined({{98}}, Each(89, 97)), {{99}})},
+    {"Keypad `*` `+` `-` `/`", false, {{85}, {87}, {86}, {84}}},
+    {"Keypad `=`, keypad separator (the extra `,` or `.` of some keypads)",
+     false,
+     {{103, 134}, {133}}},
+    {"Volume mute, down, up", false, {{127, 262}, {129}, {128}}},
+    {"Next track, previous track, stop, play/pause", false, {{258}, {259}, {260}, {261}}},
+    {"Browser back, forward, refresh, stop, search, favourites, home",
+     false,
+     {{270}, {271}, {273}, {272, 120}, {268}, {274}, {269, 264}},
+     {7}},
+    {"Mail, media select, My Computer, Calculator", false, {{265}, {263}, {267}, {266}}},
+    {"Sleep, Help, Select, Execute", false, {{282}, {117}, {119}, {116}}},
+    {"Japanese keys: Henkan, Muhenkan, Katakana/Hiragana, Ro, Yen",
+     false,
+     {{138}, {139}, {136}, {135}, {137}}},
+    {"Korean keys: Hangul, Hanja", false, {{144}, {145}}},
+};
+
+// A cell of codes: items "0xNN", ranges "0xNN–0xMM" and key names, separated by ", " or "; ".
+// The codes of each item, in order.
+std::vector<std::vector<int>> CodesInCell(const std::string& cell) {
+  std::vector<std::vector<int>> items;
+  for (const std::string& part : Split(cell, "; ")) {
+    for (const std::string& item : Split(part, ", ")) {
+      std::vector<int>& codes = items.emplace_back();
+      const std::vector<std::string> range = Split(item, "–");
+      if (range.size() == 2) {
+        const int from = Hex(range[0]), to = Hex(range[1]);
+        EXPECT_TRUE(from >= 0 && from <= to) << "\"" << item << "\" in \"" << cell << "\"";
+        for (int code = from; from >= 0 && code <= to; ++code) codes.push_back(code);
+      } else if (item.starts_with("0x")) {
+        codes.push_back(Hex(item));
+      } else {
+        EXPECT_GE(KeyCode(item), 0) << "\"" << item << "\" in \"" << cell << "\" names no key";
+        codes.push_back(KeyCode(item));
+      }
+    }
+  }
+  return items;
+}
+
+TEST(KeyCodeDoc, TableGivesEachKeyTheCodeItSends) {
+  const std::vector<Row> rows = Table("| Keys | Codes |");
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> listed;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 2u) << "row " << i;
+    listed.push_back(rows[i][0]);
+    const auto row = std::find_if(kKeyCodeRows.begin(), kKeyCodeRows.end(),
+                                  [&](const KeyCodeRow& r) { return r.keys == rows[i][0]; });
+    if (row == kKeyCodeRows.end()) continue;  // reported below
+    SCOPED_TRACE(rows[i][0] + " | " + rows[i][1]);
+    std::vector<int> codes;
+    std::vector<size_t> sizes;
+    for (const std::vector<int>& item : CodesInCell(rows[i][1])) {
+      codes.insert(codes.end(), item.begin(), item.end());
+      sizes.push_back(item.size());
+    }
+    EXPECT_EQ(sizes, row->items.empty() ? std::vector<size_t>(row->groups.size(), 1) : row->items);
+    ASSERT_EQ(codes.size(), row->groups.size());
+    for (size_t k = 0; k < codes.size(); ++k) {
+      for (int scancode : row->groups[k]) {
+        EXPECT_EQ(VirtualKeyFromScancode(scancode, row->num_lock), codes[k])
+            << "scancode " << scancode << " (key " << k + 1 << " of the row)";
+      }
+    }
+  }
+  std::vector<std::string> expected;
+  for (const KeyCodeRow& r : kKeyCodeRows) expected.push_back(r.keys);
+  EXPECT_EQ(listed, expected) << "the rows must be these, in this order";
 }
 
 // ---- Colours ------------------------------------------------------------------------------------
