@@ -16,17 +16,14 @@ inline constexpr std::string_view kImageMarkerTag = "261abbada174c342cb6e5db891e
 inline std::string ImageMarkerText() { return std::string(kImageMarkerTag) + ':'; }
 
 // The offset of the first marker in bytes[from..], or bytes.size() when there is none.
-template <typename Byte>
-std::size_t FindImageMarker(const std::vector<Byte>& bytes, std::size_t from = 0) {
-  static_assert(sizeof(Byte) == 1);
-  const auto same = [](Byte a, char b) { return a == static_cast<Byte>(b); };
+inline std::size_t FindImageMarker(const std::vector<unsigned char>& bytes, std::size_t from = 0) {
   while (from < bytes.size()) {
     const auto tag = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
-                                 kImageMarkerTag.begin(), kImageMarkerTag.end(), same);
+                                 kImageMarkerTag.begin(), kImageMarkerTag.end());
     const auto at = static_cast<std::size_t>(tag - bytes.begin());
     const std::size_t colon = at + kImageMarkerTag.size();
     if (colon >= bytes.size()) break;
-    if (bytes[colon] == static_cast<Byte>(':')) return at;
+    if (bytes[colon] == ':') return at;
     from = at + 1;
   }
   return bytes.size();

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <iterator>
 #include <mutex>
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <iterator>
+
 // Lives while an error box is shown. The box may be drawn by a child process (SDL forks one to
 // draw it on X11, or starts a helper program): every process forked meanwhile dies with the
 // program, so a program killed outright never leaves its box on screen.
@@ -22,5 +24,5 @@ class ErrorBoxGuard {
  private:
   static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
   bool restore_ = false;
-  struct sigaction previous_[3]{};
+  struct sigaction previous_[std::size(kStopSignals)]{};
 };

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import X11Session, wait_until  # noqa: E402
+from x11session import X11Session, process_state, wait_until  # noqa: E402
 
 PROGRAM = None
 TITLE = "ПК RAVAD"
@@ -51,11 +51,7 @@ def process_tree(pid):
 
 def running(pid):
     """Whether the process exists and has not ended (a zombie has)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
+    return process_state(pid) not in (None, "Z")
 
 
 def closed_streams(argv):

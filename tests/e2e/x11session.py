@@ -35,6 +35,15 @@ def wait_until(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
+def process_state(pid):
+    """The process's state letter from /proc (R, S, T, Z, ...), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
 class Image:
     """An RGB picture read from a binary PPM (P6, maxval 255)."""
 
@@ -124,16 +133,11 @@ class Program:
         """Stops the program (SIGSTOP) and waits until it is stopped: what the window system
         sends it from then on waits, unread, until resume()."""
         os.kill(self.pid, signal.SIGSTOP)
-        if not wait_until(lambda: self._state() in ("T", "t"), timeout):
+        if not wait_until(lambda: process_state(self.pid) in ("T", "t"), timeout):
             raise TimeoutError("the program did not stop")
 
     def resume(self):
         os.kill(self.pid, signal.SIGCONT)
-
-    def _state(self):
-        """The process state letter from /proc (R, S, T, ...)."""
-        with open("/proc/%d/stat" % self.pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
 
     def kill(self):
         try:
