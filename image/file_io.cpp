@@ -185,15 +185,18 @@ std::string FindOutput(const std::string& path, OutputFile& output) {
       if (errno == ENOENT) return path + ": not writing through a dangling symbolic link";
       return path + ": " + ErrnoText();
     }
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path + ": " + ErrnoText();
-    output.target = resolved;
-    std::free(resolved);
   } else {
     output.info = entry;
   }
   output.exists = true;
+  // Checked before a link is resolved: one to a pipe (/dev/stdout) resolves to no path.
   if (!S_ISREG(output.info.st_mode)) return NotRegular(path, output.info.st_mode);
+  if (S_ISLNK(entry.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path + ": " + ErrnoText();
+    output.target = resolved;
+    std::free(resolved);
+  }
   return "";
 }
 

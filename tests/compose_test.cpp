@@ -323,6 +323,37 @@ TEST_F(Compose, RefusesFilesItMustNotBlockOnReadWholeOrReplace) {
   }
 }
 
+// A standard stream named as a file (/dev/stdin, /dev/stdout) that is a pipe is refused as the
+// FIFO it is, under the name given, whether it is the program or the output.
+TEST_F(Compose, RefusesAPipeBehindAStandardStream) {
+  const std::string place = "--load 0x8000 --entry 0x8000 ";
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"-o /dev/stdout program.bin", "/dev/stdout: not a regular file (a FIFO)"},
+      {"-o /dev/stdin program.bin", "/dev/stdin: not a regular file (a FIFO)"},
+      {"-o out.img /dev/stdin", "/dev/stdin: not a regular file (a FIFO)"},
+      {"-o out.img /dev/stdout", "/dev/stdout: not a regular file (a FIFO)"},
+  };
+  Program(16);
+  const auto before = Snapshot(dir_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // Both streams pipes; pipefail gives the tool's status.
+    const std::string command = "cd '" + dir_.string() +
+                                "' && bash -o pipefail -c ': | timeout 30 " + LUMBREK_COMPOSE +
+                                " " + place + c.args + " | cat >/dev/null' 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::stringstream err;
+    err << std::ifstream(dir_ / "stderr.txt").rdbuf();
+    EXPECT_EQ(err.str(), std::string("lumbrek-compose: ") + c.message + "\n");
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
+
 // A new image gets 0666 less the umask; a replaced one keeps its mode, whatever the umask.
 TEST_F(Compose, NewImageFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
   struct Case {

@@ -346,8 +346,8 @@ class SafetyTest(TempDirTest):
 
     def run_tool(self, args, prefix=()):
         try:
-            return subprocess.run([*prefix, TOOL, *args], cwd=self.dir, capture_output=True,
-                                  text=True, timeout=30)
+            return subprocess.run([*prefix, TOOL, *args], cwd=self.dir, input='',
+                                  capture_output=True, text=True, timeout=30)
         except subprocess.TimeoutExpired:
             self.fail('blocked: %s' % ' '.join(args))
 
@@ -398,6 +398,13 @@ class SafetyTest(TempDirTest):
              'link: not writing through a dangling symbolic link'),
             ('--tag twice', nothing, ['--tag', '--tag'], 2, '--tag given more than once'),
         ]
+        # Standard input and output are pipes here (see run_tool): named as files, they are
+        # refused as the FIFOs they are, under the name given.
+        for stream in ('/dev/stdin', '/dev/stdout'):
+            cases += [('executable is %s, a pipe' % stream, nothing, [stream, 'image.bin'], 1,
+                       '%s: not a regular file (a FIFO)' % stream),
+                      ('image is %s, a pipe' % stream, nothing, ['probe', stream], 1,
+                       '%s: not a regular file (a FIFO)' % stream)]
         for what, setup, args, status, message in cases:
             with self.subTest(what):
                 self.fresh()
