@@ -1,14 +1,13 @@
-// What the program's signals and processes do while a modal error box is up (see
-// error_box_guard.h).
+// What the program's processes do while a modal error box is up (see error_box_guard.h).
 #include "error_box_guard.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstddef>
 #include <mutex>
 
 namespace {
@@ -28,26 +27,10 @@ extern "C" void DieWithBoxOwner() {
 
 }  // namespace
 
-ErrorBoxGuard::ErrorBoxGuard(bool stop_signals_end_program) {
+ErrorBoxGuard::ErrorBoxGuard() {
   static std::once_flag registered;
   std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &DieWithBoxOwner); });
   g_box_owner = getpid();
-  if (!stop_signals_end_program) return;
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], nullptr, &previous_[i]);
-    if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &fallback, nullptr);
-  }
-  restore_ = true;
 }
 
-ErrorBoxGuard::~ErrorBoxGuard() {
-  if (restore_) {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      sigaction(kStopSignals[i], &previous_[i], nullptr);
-    }
-  }
-  g_box_owner = 0;
-}
+ErrorBoxGuard::~ErrorBoxGuard() { g_box_owner = 0; }

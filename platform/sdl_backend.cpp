@@ -24,6 +24,7 @@
 
 #include "error_box_guard.h"
 #include "keycodes.h"
+#include "sdl_quit_signals.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ std::string SdlBackend::StartVideo() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // closing is the window's event
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");   // a click that activates still clicks
 
+  if (!StartSdlEventsWithoutQuitSignals())
+    return std::string("cannot start SDL: ") + SDL_GetError();
+
   const char* x11 = DisplayVariable("DISPLAY");
   const char* wayland = DisplayVariable("WAYLAND_DISPLAY");
   const char* forced = DisplayVariable("SDL_VIDEODRIVER");
@@ -159,8 +163,10 @@ void SdlBackend::CreateMainWindow(const WindowRequest& request) {
   }
 }
 
+// The message loop starts here: from now on it reads what SIGINT and SIGTERM turn into.
 void SdlBackend::ShowMainWindow() {
   if (!window_) return;
+  InstallQuitSignalHandlers();
   SDL_ShowWindow(window_);
   Clear();
 }
@@ -366,8 +372,13 @@ void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& tex
     std::fprintf(stderr, "Cannot show the error box: %s\n", why.c_str());
     return;
   }
-  // Before the main window exists, nothing would read the quit events of a stop signal.
-  const ErrorBoxGuard guard(/*stop_signals_end_program=*/window_ == nullptr);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0)
-    std::fprintf(stderr, "Cannot show the error box: %s\n", SDL_GetError());
+  const ErrorBoxGuard guard;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0) {
+    // Under Wayland SDL has the zenity program draw the box; say so, as its own report is terse.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wayland = driver && !std::strcmp(driver, "wayland");
+    std::fprintf(stderr, "Cannot show the error box: %s%s%s\n",
+                 wayland ? "under Wayland the box needs zenity (" : "", SDL_GetError(),
+                 wayland ? ")" : "");
+  }
 }

@@ -11,8 +11,9 @@ if(TARGET lumbrek-testcard)
   lumbrek_e2e_test(NAME frontend_keyboard_layout_e2e TIMEOUT 120
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/keyboard_layout_test.py
     ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
-  # Start-up: no usable display, closed standard streams, the window class.
-  lumbrek_e2e_test(NAME frontend_startup_e2e TIMEOUT 120
+  # Start-up: no usable display, closed standard streams, the window class, stop signals at every
+  # moment of start-up, Wayland.
+  lumbrek_e2e_test(NAME frontend_startup_e2e TIMEOUT 300
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.py
     ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
 endif()

@@ -1,19 +1,26 @@
 """End to end: how the real program starts. Without a usable display it says what it tried and
 fails; started with its standard streams closed it keeps them apart from its X connections, as
-it runs and as it shows a start-up error box; its window class is its ASCII name.
+it runs and as it shows a start-up error box; its window class is its ASCII name. SIGINT,
+SIGTERM and SIGHUP end it at every moment of start-up, also while it waits on a display that
+never answers, and a signal it was started ignoring stays ignored.
 
     startup_test.py PROGRAM
 """
 
+import contextlib
 import os
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import X11Session, process_state, wait_until  # noqa: E402
+from x11session import Program, X11Session, process_state, wait_until  # noqa: E402
 
 PROGRAM = None
 TITLE = "ПК RAVAD"
@@ -35,6 +42,22 @@ def standard_streams(pid):
     """Where descriptors 0-2 of the process lead."""
     return [os.readlink("/proc/%d/fd/%d" % (pid, fd)) if os.path.exists(
         "/proc/%d/fd/%d" % (pid, fd)) else "closed" for fd in range(3)]
+
+
+def process_group(pgid):
+    """The live processes of a process group (the program's: launched as its leader)."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry))
+    return members
 
 
 def process_tree(pid):
@@ -176,6 +199,196 @@ class DisplayTest(unittest.TestCase):
                          "processes of the program left after %s" % name)
         self.assertTrue(wait_until(lambda: not self.x.top_level_windows(), 5),
                         "the error box is still on screen after %s" % name)
+
+
+def key_layout_dir(contents):
+    """A working directory with a key layout file of those bytes (None: without one)."""
+    cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+    if contents is not None:
+        with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
+            f.write(contents)
+    return cwd
+
+
+@contextlib.contextmanager
+def ignoring(signals):
+    """Programs launched meanwhile start with those signals ignored, as under nohup or as a
+    script's background job (ignored in the parent, the signals stay ignored across exec)."""
+    previous = [signal.signal(s, signal.SIG_IGN) for s in signals]
+    try:
+        yield
+    finally:
+        for s, handler in zip(signals, previous):
+            signal.signal(s, handler)
+
+
+def send_every(pid, signals, stop, interval=0.005):
+    """Sends the signals to the process every `interval` seconds until `stop` is set."""
+    while not stop.is_set():
+        for signum in signals:
+            try:
+                os.kill(pid, signum)
+            except ProcessLookupError:
+                return
+        time.sleep(interval)
+
+
+class StopSignalTest(unittest.TestCase):
+    """SIGINT, SIGTERM and SIGHUP end the program at once until the main window's message loop
+    runs; from then on SIGINT and SIGTERM ask the window to close (status 0) and SIGHUP still
+    ends it. Each ends it within 2 s, leaving no process of its group and no window."""
+
+    STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+    # From the first instructions to past the box's or the window's appearance (on this
+    # machine 30-100 ms after start), then once the box or the window is up.
+    DELAYS_MS = (0, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 120, 150, 200, 300, 500)
+    KEY_FILES = (("no key layout file", None), ("a 10-byte key layout file", bytes(10)))
+
+    def setUp(self):
+        self.x = X11Session()
+        self.x.start()
+        self.addCleanup(self.x.stop)
+
+    def check_ends(self, prog, signum, allowed, what):
+        """Sends signum to the program; it must end within 2 s with a status of `allowed`,
+        leaving no process and no window behind."""
+        os.kill(prog.pid, signum)
+        try:
+            status = prog.wait(2)
+        except subprocess.TimeoutExpired:
+            self.fail("%s: still running 2 s after the signal" % what)
+        self.assertIn(status, allowed, "%s: %s" % (what, prog.stderr()))
+        wait_until(lambda: not process_group(prog.pid), 5, interval=0.1)
+        self.assertEqual(process_group(prog.pid), [], "%s: processes of the program left" % what)
+        self.assertTrue(wait_until(lambda: not self.x.top_level_windows(), 5),
+                        "%s: a window is still on screen" % what)
+        return status
+
+    def test_a_signal_at_any_moment_of_start_up_ends_the_program(self):
+        for file_name, contents in self.KEY_FILES:
+            cwd = key_layout_dir(contents)
+            for signum in self.STOP_SIGNALS:
+                # Status 0 only where the window's loop can have read the signal.
+                loop_reads = contents is None and signum != signal.SIGHUP
+                ended = [-signum, 0] if loop_reads else [-signum]
+                for delay in self.DELAYS_MS + ("up",):
+                    what = "%s, %s at %s" % (file_name, signal.Signals(signum).name,
+                                             delay if delay == "up" else "%d ms" % delay)
+                    with self.subTest(what):
+                        prog = self.x.launch([PROGRAM], cwd=cwd)
+                        try:
+                            if delay == "up":
+                                self.assertTrue(wait_until(self.x.top_level_windows, 10),
+                                                "%s: nothing shown" % what)
+                                time.sleep(0.2)  # the window's loop has started
+                                ended = [0] if loop_reads else [-signum]
+                            else:
+                                time.sleep(delay / 1000)
+                            self.check_ends(prog, signum, ended, what)
+                        finally:
+                            prog.kill()
+
+    def test_a_display_that_never_answers(self):
+        # A server that takes the connection and then says nothing: the program waits for its
+        # greeting, whether it opens its window or a start-up error box.
+        display = unused_display()
+        path = "/tmp/.X11-unix/X" + display[1:]
+        os.makedirs(os.path.dirname(path), mode=0o1777, exist_ok=True)
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.bind(path)
+        self.addCleanup(os.unlink, path)
+        self.addCleanup(server.close)
+        server.listen(8)
+        server.settimeout(15)
+        env = {"DISPLAY": display}
+        for file_name, contents in self.KEY_FILES:
+            cwd = key_layout_dir(contents)
+            for signum in (signal.SIGTERM, signal.SIGINT):
+                what = "%s, %s" % (file_name, signal.Signals(signum).name)
+                with self.subTest(what):
+                    prog = self.x.launch([PROGRAM], cwd=cwd, env=env)
+                    try:
+                        connection, _ = server.accept()
+                        self.addCleanup(connection.close)
+                        time.sleep(0.3)  # waiting for the server's answer
+                        self.assertTrue(running(prog.pid), prog.stderr())
+                        self.check_ends(prog, signum, [-signum], what)
+                    finally:
+                        prog.kill()
+
+    def test_signals_started_ignored_stay_ignored(self):
+        # SIGINT and SIGHUP, ignored from the start, arrive every 5 ms from the first
+        # instructions until well after the box or the window is up; the program stays, and
+        # SIGTERM then ends it.
+        ignored = (signal.SIGINT, signal.SIGHUP)
+        for file_name, contents in self.KEY_FILES:
+            with self.subTest(file_name):
+                with ignoring(ignored):
+                    prog = self.x.launch([PROGRAM], cwd=key_layout_dir(contents))
+                try:
+                    stop = threading.Event()
+                    sender = threading.Thread(target=send_every, args=(prog.pid, ignored, stop))
+                    sender.start()
+                    try:
+                        shown = wait_until(lambda: not running(prog.pid)
+                                           or self.x.top_level_windows(), 10)
+                        time.sleep(0.5)
+                    finally:
+                        stop.set()
+                        sender.join()
+                    self.assertTrue(running(prog.pid),
+                                    "ended by an ignored signal: %s" % prog.stderr())
+                    self.assertEqual(len(shown), 1, "want the box or the window")
+                    self.assertEqual(len(self.x.top_level_windows()), 1)
+                    self.check_ends(prog, signal.SIGTERM,
+                                    [0] if contents is None else [-signal.SIGTERM], file_name)
+                finally:
+                    prog.kill()
+
+class WaylandTest(unittest.TestCase):
+    """Under a Wayland compositor (weston, drawing into Xvfb), with DISPLAY unset."""
+
+    SOCKET = "lumbrek-wayland"
+
+    def setUp(self):
+        if not shutil.which("weston"):
+            self.skipTest("weston is not installed (Debian package weston)")
+        self.x = X11Session()
+        self.x.start()
+        self.addCleanup(self.x.stop)
+        self.runtime_dir = tempfile.mkdtemp(prefix="lumbrek-e2e-wayland-")  # mode 0700
+        self.x.start_helper(["weston", "--backend=x11-backend.so", "--use-pixman",
+                             "--idle-time=0", "--socket=" + self.SOCKET],
+                            env={"XDG_RUNTIME_DIR": self.runtime_dir})
+        socket_path = os.path.join(self.runtime_dir, self.SOCKET)
+        if not wait_until(lambda: os.path.exists(socket_path), 10):
+            self.fail("weston did not start")
+        # No zenity on the path, whether or not this machine has it.
+        no_zenity = tempfile.mkdtemp(prefix="lumbrek-e2e-path-")
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env.update(WAYLAND_DISPLAY=self.SOCKET, XDG_RUNTIME_DIR=self.runtime_dir,
+                        PATH=no_zenity)
+
+    def launch(self, key_layout_file):
+        prog = Program(self.x, [PROGRAM], cwd=key_layout_dir(key_layout_file), env=self.env)
+        self.addCleanup(prog.kill)
+        return prog
+
+    def test_runs_and_ends_on_sigterm(self):
+        prog = self.launch(None)
+        time.sleep(1.5)
+        self.assertTrue(running(prog.pid), prog.stderr())
+        os.kill(prog.pid, signal.SIGTERM)
+        self.assertEqual(prog.wait(5), 0, prog.stderr())  # the window's loop read it
+
+    def test_the_error_box_needs_zenity(self):
+        prog = self.launch(bytes(10))
+        self.assertEqual(prog.wait(10), 1)
+        lines = prog.stderr().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].endswith("it holds 10 bytes, 1024 bytes are needed"), lines[0])
+        self.assertEqual(lines[1], "Cannot show the error box: under Wayland the box needs zenity "
+                         "(zenity reported error or failed to launch: 129)")
 
 
 if __name__ == "__main__":

@@ -187,9 +187,7 @@ class X11Session:
                 number += chunk
         self.display = ":" + number.decode().strip()
         if self.window_manager:
-            self._procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+            self.start_helper(["openbox", "--sm-disable"])
             deadline = time.monotonic() + 10
             while self.run(["wmctrl", "-m"], check=False).returncode != 0:
                 if time.monotonic() > deadline:
@@ -209,6 +207,15 @@ class X11Session:
                 except ProcessLookupError:
                     pass
         self._programs, self._procs = [], []
+
+    def start_helper(self, argv, env=None):
+        """Starts a program that serves the session (a window manager, a compositor), output
+        discarded; it is stopped with the session."""
+        helper = subprocess.Popen(argv, env=self.env(env), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        self._procs.append(helper)
+        return helper
 
     def env(self, extra=None):
         env = dict(os.environ)
