@@ -4,8 +4,9 @@ machine as the A key (virtual-key code 0x41), lighting A's cell on the test card
 at the US A position reaches it as Q; after switching to a Russian layout, which has no Latin
 letters, the same key goes by its position again (Q). Skips when setxkbmap cannot load a layout
 on the X server. A key pressed under one layout and released under another releases what its
-press held. And keys beyond the standard keyboard (volume mute, Henkan, Sleep) reach the
-machine too: a key layout file that maps their codes lights the cells it names.
+press held, also after it has repeated under the new layout. And keys beyond the standard
+keyboard (volume mute, Henkan, Sleep) reach the machine too: a key layout file that maps their
+codes lights the cells it names.
 
     keyboard_layout_test.py PROGRAM
 """
@@ -16,6 +17,7 @@ import shutil
 import struct
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -84,13 +86,18 @@ class KeyboardLayoutTest(unittest.TestCase):
         self.assertEqual(self.prog.wait(), 0, self.prog.stderr())
 
     def test_a_key_held_across_a_layout_switch_releases_its_press(self):
-        # Pressed under the US layout the key at the US Q position is Q; on AZERTY it is A. Its
-        # release after the switch must release Q, or Q stays held in the machine.
+        # Pressed under the US layout the key at the US Q position is Q; on AZERTY it is A. Held
+        # on past the X server's auto-repeat delay (660 ms), its repeats come under the French
+        # layout and must go on pressing Q, not A; its release must release Q, or Q stays held
+        # in the machine.
         us_q = self.keycode("AD01")
         self.load_layout("us")
         self.x.keydown(self.win, us_q)
         self.expect_cells([(Q_CELL, RED), (A_CELL, BLUE)], "US layout: Q held")
         self.load_layout("fr")
+        time.sleep(1.5)
+        self.expect_cells([(Q_CELL, RED), (A_CELL, BLUE)],
+                          "held 1.5 s after a switch to the French layout, repeating")
         self.x.keyup(self.win, us_q)
         self.expect_cells([(Q_CELL, BLUE), (A_CELL, BLUE)],
                           "released after a switch to the French layout")
