@@ -2,7 +2,8 @@
 // matrix tables and the paragraph on table 2 against the built-in key layout tables, its key code
 // table against the translation of the keys the window system reports, its colour tables against
 // the colour table and the test card's palettes, and its start-state tables and statements against
-// the image lumbrek-compose writes (as does the README's list of them).
+// the image lumbrek-compose writes (as does the README's list of them), and the program's title and
+// captions against those it sets.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -29,6 +30,8 @@
 #include "machine_image.h"
 #include "machine_reset.h"
 #include "machine_state.h"
+#include "main_form.h"
+#include "startup.h"
 
 namespace fs = std::filesystem;
 
@@ -734,6 +737,17 @@ TEST_F(StartStateDoc, ReadmeListsWhatComposeWrites) {
     EXPECT_EQ(reg->second, std::stoi((*m)[2], nullptr, 16)) << m->str();
   }
   EXPECT_EQ(listed.size(), kRegisterValues.size()) << "registers named: " << registers;
+}
+
+// The title and the two captions, in that order, exactly as the program sets them.
+TEST(RunningDoc, TextsTableHoldsTheTitleAndTheCaptions) {
+  const std::vector<Row> rows = Table("| What | Text |");
+  const std::vector<std::string> want = {std::string("`") + kApplicationTitle + "`",
+                                         std::string("`") + kMainCaption + "`",
+                                         std::string("`") + kPauseCaption + "`"};
+  std::vector<std::string> texts;
+  for (size_t i = 1; i < rows.size(); ++i) texts.push_back(rows[i].at(1));
+  EXPECT_EQ(texts, want);
 }
 
 }  // namespace
