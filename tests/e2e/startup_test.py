@@ -262,29 +262,31 @@ class StopSignalTest(unittest.TestCase):
         self.assertEqual(process_group(prog.pid), [], "%s: processes of the program left" % what)
         self.assertTrue(wait_until(lambda: not self.x.top_level_windows(), 5),
                         "%s: a window is still on screen" % what)
-        return status
 
     def test_a_signal_at_any_moment_of_start_up_ends_the_program(self):
         for file_name, contents in self.KEY_FILES:
             cwd = key_layout_dir(contents)
             for signum in self.STOP_SIGNALS:
-                # Status 0 only where the window's loop can have read the signal.
+                # Status 0 only where the window's loop reads the signal: SIGINT or SIGTERM
+                # once the window shows.
                 loop_reads = contents is None and signum != signal.SIGHUP
-                ended = [-signum, 0] if loop_reads else [-signum]
                 for delay in self.DELAYS_MS + ("up",):
                     what = "%s, %s at %s" % (file_name, signal.Signals(signum).name,
                                              delay if delay == "up" else "%d ms" % delay)
+                    if not loop_reads:
+                        allowed = [-signum]
+                    else:
+                        allowed = [0] if delay == "up" else [-signum, 0]
                     with self.subTest(what):
                         prog = self.x.launch([PROGRAM], cwd=cwd)
                         try:
                             if delay == "up":
                                 self.assertTrue(wait_until(self.x.top_level_windows, 10),
                                                 "%s: nothing shown" % what)
-                                time.sleep(0.2)  # the window's loop has started
-                                ended = [0] if loop_reads else [-signum]
+                                time.sleep(0.2)
                             else:
                                 time.sleep(delay / 1000)
-                            self.check_ends(prog, signum, ended, what)
+                            self.check_ends(prog, signum, allowed, what)
                         finally:
                             prog.kill()
 
@@ -344,6 +346,7 @@ class StopSignalTest(unittest.TestCase):
                                     [0] if contents is None else [-signal.SIGTERM], file_name)
                 finally:
                     prog.kill()
+
 
 class WaylandTest(unittest.TestCase):
     """Under a Wayland compositor (weston, drawing into Xvfb), with DISPLAY unset."""
