@@ -42,7 +42,7 @@ class Backend {
   virtual void SetApplicationIcon(const TIcon& icon) = 0;
 
   virtual void CreateMainWindow(const WindowRequest& request) = 0;  // created hidden
-  virtual void ShowMainWindow() = 0;
+  virtual void ShowMainWindow() = 0;  // once, as the message loop starts
   virtual void DestroyMainWindow() = 0;
   virtual void SetWindowCaption(const std::string& utf8) = 0;
   virtual void SetWindowIcon(const TIcon& icon) = 0;

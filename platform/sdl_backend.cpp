@@ -374,11 +374,11 @@ void SdlBackend::ShowErrorBox(const std::string& caption, const std::string& tex
   }
   const ErrorBoxGuard guard;
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_) != 0) {
+    std::string why = SDL_GetError();
     // Under Wayland SDL has the zenity program draw the box; say so, as its own report is terse.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool wayland = driver && !std::strcmp(driver, "wayland");
-    std::fprintf(stderr, "Cannot show the error box: %s%s%s\n",
-                 wayland ? "under Wayland the box needs zenity (" : "", SDL_GetError(),
-                 wayland ? ")" : "");
+    if (driver && !std::strcmp(driver, "wayland"))
+      why = "under Wayland the box needs zenity (" + why + ")";
+    std::fprintf(stderr, "Cannot show the error box: %s\n", why.c_str());
   }
 }

@@ -25,9 +25,11 @@ bool StartSdlEventsWithoutQuitSignals() {
   sigemptyset(&quit);
   for (const int s : kQuitSignals) sigaddset(&quit, s);
   pthread_sigmask(SIG_BLOCK, &quit, &old_mask);
+  // The program's own actions go back; what SDL put in their place is kept for later.
   struct sigaction own[std::size(kQuitSignals)];
-  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
     sigaction(kQuitSignals[i], nullptr, &own[i]);
+  }
   const bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
   for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
     sigaction(kQuitSignals[i], &own[i], &g_sdl_actions[i]);

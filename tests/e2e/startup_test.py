@@ -20,7 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import Program, X11Session, process_state, wait_until  # noqa: E402
+from x11session import Program, X11Session, process_group, process_state, wait_until  # noqa: E402
 
 PROGRAM = None
 TITLE = "ПК RAVAD"
@@ -42,22 +42,6 @@ def standard_streams(pid):
     """Where descriptors 0-2 of the process lead."""
     return [os.readlink("/proc/%d/fd/%d" % (pid, fd)) if os.path.exists(
         "/proc/%d/fd/%d" % (pid, fd)) else "closed" for fd in range(3)]
-
-
-def process_group(pgid):
-    """The live processes of a process group (the program's: launched as its leader)."""
-    members = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        if int(fields[2]) == pgid and fields[0] != "Z":
-            members.append(int(entry))
-    return members
 
 
 def process_tree(pid):

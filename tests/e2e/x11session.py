@@ -35,13 +35,30 @@ def wait_until(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
-def process_state(pid):
-    """The process's state letter from /proc (R, S, T, Z, ...), or None once it is gone."""
+def _stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (state, parent, process group, ...),
+    or None once the process is gone."""
     try:
         with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
+            return f.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
         return None
+
+
+def process_state(pid):
+    """The process's state letter from /proc (R, S, T, Z, ...), or None once it is gone."""
+    fields = _stat_fields(pid)
+    return fields[0] if fields else None
+
+
+def process_group(pgid):
+    """The live processes of a process group (a launched program's: it leads its own)."""
+    members = []
+    for entry in os.listdir("/proc"):
+        fields = _stat_fields(int(entry)) if entry.isdigit() else None
+        if fields and int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry))
+    return members
 
 
 class Image:
