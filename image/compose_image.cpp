@@ -39,8 +39,9 @@ const char kUsage[] =
     "The image is written to a temporary file beside IMAGE and renamed, so a failed or\n"
     "interrupted run leaves IMAGE as it was. A new IMAGE gets mode 0666 less the umask; a\n"
     "replaced one keeps its mode. If IMAGE is a symbolic link, the file it points to is\n"
-    "replaced. An existing IMAGE that is PROGRAM, an executable or anything but a regular file\n"
-    "is refused, and so are a PROGRAM that is not a regular file and an option given twice.\n"
+    "replaced; a file with no name (/dev/fd/N of a deleted file) is refused. An existing IMAGE\n"
+    "that is PROGRAM, an executable or anything but a regular file is refused, and so are a\n"
+    "PROGRAM that is not a regular file and an option given twice.\n"
     "A PROGRAM that holds the image marker (the tag that lumbrek-embed --tag prints, then a\n"
     "colon) is refused too: no image that holds it can be embedded.\n";
 

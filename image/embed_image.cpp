@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "Writes the machine image IMAGE (exactly 82188 bytes: memory, video RAM, port latches,\n"
     "register block) into EXECUTABLE, over the 82188 bytes that follow the image marker's tag\n"
     "and its colon. No other byte changes, so the tool can run again on its own output to\n"
-    "replace the image. If EXECUTABLE is a symbolic link, the file it points to is patched.\n"
+    "replace the image. If EXECUTABLE is a symbolic link, the file it points to is patched;\n"
+    "a file with no name (/dev/fd/N of a deleted file) is refused.\n"
     "\n"
     "The executable is replaced as a whole (a temporary file beside it, renamed into place) and\n"
     "keeps its permission bits; an interrupted run removes the temporary file. Nothing is changed\n"
@@ -50,8 +51,8 @@ void Fail(const std::string& message) {
 }
 
 int Embed(const std::string& executable, const std::string& image_path) {
-  // Patch the file itself, not a symbolic link to it; anything but a regular file is refused
-  // before it is opened.
+  // Patch the file itself, not a symbolic link to it; anything but a regular file, and a file
+  // with no name, is refused before it is opened.
   OutputFile output;
   InputFile target;
   InputFile image_file;

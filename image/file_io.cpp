@@ -191,13 +191,23 @@ std::string FindOutput(const std::string& path, OutputFile& output) {
   output.exists = true;
   // Checked before a link is resolved: one to a pipe (/dev/stdout) resolves to no path.
   if (!S_ISREG(output.info.st_mode)) return NotRegular(path, output.info.st_mode);
-  if (S_ISLNK(entry.st_mode)) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path + ": " + ErrnoText();
-    output.target = resolved;
-    std::free(resolved);
+  if (!S_ISLNK(entry.st_mode)) return "";
+  // The name a link resolves to is what gets replaced, so it must be the file the link opens. A
+  // descriptor's link (/dev/fd/N) to a file whose name was removed reads "NAME (deleted)": a name
+  // that is absent, too long, or (if someone made it) another file.
+  char* resolved = realpath(path.c_str(), nullptr);
+  const int resolve_error = resolved == nullptr ? errno : 0;
+  struct stat named {};
+  const bool same =
+      resolved != nullptr && lstat(resolved, &named) == 0 && SameFile(named, output.info);
+  if (same) output.target = resolved;
+  std::free(resolved);
+  if (same) return "";
+  if (output.info.st_nlink == 0) return path + ": the file has no name (deleted)";
+  if (resolve_error != 0 && resolve_error != ENOENT && resolve_error != ENOTDIR) {
+    return path + ": " + std::strerror(resolve_error);
   }
-  return "";
+  return path + ": the file is not found under the name its symbolic link gives";
 }
 
 namespace {

@@ -42,7 +42,7 @@ class InputFile {
 bool SameFile(const struct stat& a, const struct stat& b);
 
 // Where an output is written: `target` is `path` with its symbolic links followed, so that a link
-// keeps pointing at the file that gets the new contents.
+// keeps pointing at the file that gets the new contents. That name is the file `path` opens.
 struct OutputFile {
   std::string path;    // as given, for messages
   std::string target;  // the file replaced or created
@@ -50,9 +50,10 @@ struct OutputFile {
   struct stat info {};  // of the existing target
 };
 
-// Finds where writing `path` goes. Refuses a symbolic link that leads nowhere, and an existing
-// target that is not a regular file (saying what it is). Returns an empty string, or
-// "PATH: reason".
+// Finds where writing `path` goes. Refuses a symbolic link that leads nowhere, an existing target
+// that is not a regular file (saying what it is), and a link whose file is not found under the
+// name it resolves to, as /dev/fd/N of a file that was deleted ("the file has no name (deleted)").
+// Returns an empty string, or "PATH: reason".
 std::string FindOutput(const std::string& path, OutputFile& output);
 
 // Writes `bytes` to a new file beside `output.target` and renames it over the target, so the

@@ -1,8 +1,9 @@
 // lumbrek-compose, the tool that makes a machine image from an assembled program: where the
 // program and its entry point land, and the refusals (doesn't fit, covers the key layout selector
 // byte, entry outside, missing file, bad numbers), each with a message and no image written; the
-// files it must not touch or block on (FIFOs, huge files, its own input, executables), the mode of
-// what it writes, and stop signals while it writes.
+// files it must not touch or block on (FIFOs, huge files, its own input, executables, a descriptor
+// of a file that has no name), the mode of what it writes, and stop signals while it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -397,6 +398,78 @@ TEST_F(Compose, WritesThroughASymbolicLink) {
   EXPECT_EQ(fs::status(dir_ / "images" / "real.img").permissions(), fs::perms(0640));
   EXPECT_EQ(Snapshot(dir_ / "images").size(), 1u);
   EXPECT_EQ(Snapshot(dir_).size(), 3u);  // images, link.img, program.bin
+}
+
+// An open file, not close-on-exec so that the tool run through the shell inherits it; closed at the
+// end of the scope.
+struct Descriptor {
+  Descriptor(const fs::path& path, int flags) : fd(::open(path.c_str(), flags, 0644)) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  const int fd;
+};
+
+// An output named by a descriptor's link (/dev/fd/N, /proc/self/fd/N) is written through only to
+// the very file the descriptor holds. Once that file's name is removed the link reads
+// "NAME (deleted)": refused, and a file someone made under that name is left as it was. A file
+// that keeps another name (a hard link) is refused too: the name its link gives is not the file.
+TEST_F(Compose, RefusesADescriptorOfAFileWithNoName) {
+  struct Case {
+    const char* what;
+    const char* link;  // the descriptor number follows
+    std::string name;  // the file opened, its name then removed
+    bool hard_link;    // a second name, kept
+    bool decoy;        // a file named "NAME (deleted)" beside it
+    std::string message;
+  };
+  const std::string long_name(255, 'n');  // "NAME (deleted)" is too long to be a name
+  const std::string no_name = ": the file has no name (deleted)";
+  const std::string elsewhere = ": the file is not found under the name its symbolic link gives";
+  const Case cases[] = {
+      {"deleted", "/dev/fd/", "del.img", false, false, no_name},
+      {"deleted, decoy beside it", "/dev/fd/", "del.img", false, true, no_name},
+      {"deleted, by /proc, decoy beside it", "/proc/self/fd/", "del.img", false, true, no_name},
+      {"deleted, longest name", "/dev/fd/", long_name, false, false, no_name},
+      {"hard link kept", "/dev/fd/", "a.img", true, false, elsewhere},
+      {"hard link kept, decoy beside it", "/dev/fd/", "a.img", true, true, elsewhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    Program(16);
+    const fs::path file = dir_ / c.name;
+    const Descriptor d(file, O_RDWR | O_CREAT | O_EXCL);
+    const int fd = d.fd;
+    ASSERT_GE(fd, 0) << c.name;
+    ASSERT_EQ(write(fd, "old", 3), 3);
+    if (c.hard_link) fs::create_hard_link(file, dir_ / "kept.img");
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    if (c.decoy) std::ofstream(dir_ / (c.name + " (deleted)")) << "someone else's file";
+    const auto before = Snapshot(dir_);
+    const std::string output = c.link + std::to_string(fd);
+    const Outcome o = Run("--load 0x8000 --entry 0x8000 -o " + output + " program.bin");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "lumbrek-compose: " + output + c.message + "\n");
+    EXPECT_EQ(Snapshot(dir_), before);
+    struct stat info {};
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_EQ(info.st_size, 3) << "the descriptor's file";
+  }
+}
+
+// A descriptor of a file that has its name is a link like any other: the image replaces the file.
+TEST_F(Compose, WritesThroughADescriptorOfANamedFile) {
+  const fs::path file = dir_ / "named.img";
+  std::ofstream(file) << "old";
+  const Descriptor d(file, O_RDONLY);
+  ASSERT_GE(d.fd, 0);
+  const Outcome o = Run("--load 0 --entry 0 -o /dev/fd/" + std::to_string(d.fd) + " " + Program(1));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::file_size(file), 82188u);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"named.img"});
 }
 
 // The tag that lumbrek-embed looks for; followed by a colon it is the image marker.

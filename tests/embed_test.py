@@ -344,10 +344,10 @@ class SafetyTest(TempDirTest):
             entries[name] = (oct(info.st_mode), info.st_size, what)
         return entries
 
-    def run_tool(self, args, prefix=()):
+    def run_tool(self, args, prefix=(), pass_fds=()):
         try:
             return subprocess.run([*prefix, TOOL, *args], cwd=self.dir, input='',
-                                  capture_output=True, text=True, timeout=30)
+                                  capture_output=True, text=True, timeout=30, pass_fds=pass_fds)
         except subprocess.TimeoutExpired:
             self.fail('blocked: %s' % ' '.join(args))
 
@@ -414,6 +414,45 @@ class SafetyTest(TempDirTest):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertEqual(result.stderr.split('\n')[0], 'lumbrek-embed: ' + message)
                 self.assertEqual(self.snapshot(), before)
+
+    def test_descriptor_of_a_file_with_no_name(self):
+        """A descriptor's link (/dev/fd/N) to an executable whose name was removed reads
+        "NAME (deleted)": refused, and a file someone made under that name is left as it was. An
+        executable that keeps another name (a hard link) is refused as well: the name its link
+        gives is not the file."""
+        no_name = 'the file has no name (deleted)'
+        elsewhere = 'the file is not found under the name its symbolic link gives'
+        long_name = 'p' * 255  # "NAME (deleted)" is too long to be a name
+        cases = [  # what, link, executable, a second name kept, decoy beside it, message
+            ('deleted', '/dev/fd/', 'probe', False, False, no_name),
+            ('deleted, decoy beside it', '/dev/fd/', 'probe', False, True, no_name),
+            ('deleted, by /proc, decoy beside it', '/proc/self/fd/', 'probe', False, True,
+             no_name),
+            ('deleted, longest name', '/dev/fd/', long_name, False, False, no_name),
+            ('hard link kept', '/dev/fd/', 'probe', True, False, elsewhere),
+            ('hard link kept, decoy beside it', '/dev/fd/', 'probe', True, True, elsewhere),
+        ]
+        for what, link, name, hard_link, decoy, message in cases:
+            with self.subTest(what):
+                self.fresh()
+                if name != 'probe':
+                    os.rename(self.path('probe'), self.path(name))
+                fd = os.open(self.path(name), os.O_RDONLY)
+                self.addCleanup(os.close, fd)
+                contents = read(self.path(name))
+                if hard_link:
+                    os.link(self.path(name), self.path('kept'))
+                os.remove(self.path(name))
+                if decoy:
+                    write(self.path(name + ' (deleted)'), b"someone else's file")
+                before = self.snapshot()
+                executable = '%s%d' % (link, fd)
+                result = self.run_tool([executable, 'image.bin'], pass_fds=(fd,))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr,
+                                 'lumbrek-embed: %s: %s\n' % (executable, message))
+                self.assertEqual(self.snapshot(), before)
+                self.assertEqual(os.pread(fd, len(contents) + 1, 0), contents)
 
     def test_stop_signal_while_writing(self):
         """strace sends the signal as the tool enters its first write, the one into the temporary
@@ -484,6 +523,14 @@ class RewriteTest(TempDirTest):
         result = self.embed(link, self.image_file(make_image(1)))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(os.path.islink(link))
+        self.assertEqual(run_probe(probe), expected_output(make_image(1)))
+
+    def test_descriptor_of_a_named_file_patches_it(self):
+        probe = self.probe_copy()
+        fd = os.open(probe, os.O_RDONLY)
+        self.addCleanup(os.close, fd)
+        result = self.embed('/dev/fd/%d' % fd, self.image_file(make_image(1)), pass_fds=(fd,))
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(run_probe(probe), expected_output(make_image(1)))
 
     def test_relative_path_in_current_folder(self):
