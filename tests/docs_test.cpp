@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -31,6 +30,7 @@
 #include "machine_reset.h"
 #include "machine_state.h"
 #include "main_form.h"
+#include "scratch_dir.h"
 #include "startup.h"
 
 namespace fs = std::filesystem;
@@ -610,8 +610,8 @@ class StartStateDoc : public ::testing::Test {
   static constexpr uint8_t kProgram[3] = {0x00, 0xC3, 0x01};
 
   static void SetUpTestSuite() {
-    const fs::path dir = fs::temp_directory_path() / ("lumbrek-docs-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const ScratchDir scratch("lumbrek-docs-");
+    const fs::path dir = scratch.path();
     std::ofstream(dir / "p.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(kProgram), sizeof kProgram);
     const std::string command = std::string(LUMBREK_COMPOSE) + " --load 0x9000 --entry 0x9001" +
@@ -620,7 +620,6 @@ class StartStateDoc : public ::testing::Test {
     const int status = std::system(command.c_str());
     std::ifstream in(dir / "p.img", std::ios::binary);
     image_ = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    fs::remove_all(dir);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     ASSERT_EQ(image_.size(), 82188u);
   }

@@ -6,7 +6,7 @@
 Copies the source tree into WORK_DIR/src, adds the test card's fragment and sources under the name
 "aaa" (image/aaa.cmake, which sorts before every tool fragment), configures a fresh build folder
 WORK_DIR/build, builds lumbrek-aaa alone, and checks that the program carries the composed image
-right after its image marker. WORK_DIR is removed when the test passes.
+right after its image marker. WORK_DIR is removed when the test ends, whether it passes or not.
 """
 
 import os
@@ -55,9 +55,15 @@ def read(path):
 
 def main():
     source, work, cmake = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    configure = sys.argv[4:]
+    shutil.rmtree(work, ignore_errors=True)  # what a killed run may have left
+    try:
+        return check(source, work, cmake, sys.argv[4:])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check(source, work, cmake, configure):
     tree, build = os.path.join(work, 'src'), os.path.join(work, 'build')
-    shutil.rmtree(work, ignore_errors=True)
     copy_tree(source, tree, work)
     image_dir = os.path.join(tree, 'image')
     others = sorted(n for n in os.listdir(image_dir) if n.endswith('.cmake'))
@@ -89,7 +95,6 @@ def main():
         print('FAIL: ' + error)
     if errors:
         return 1
-    shutil.rmtree(work)
     print('lumbrek-aaa carries its image')
     return 0
 

@@ -1,8 +1,6 @@
 // Program start-up on the scripted window system: the order of its steps, a rejected key layout
 // file ending it before the machine or any window, and exceptions in events.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "built_in_key_tables.h"
 #include "frontend_fixture.h"
 #include "startup.h"
 
@@ -22,17 +21,11 @@ class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     ResetFrontendAndMachine();
-    old_dir_ = fs::current_path();
-    char pattern[] = "/tmp/lumbrek-startup-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::current_path(dir_);
     log().clear();
   }
   ~StartupTest() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
     ResetFrontendAndMachine();
-    InitKeyTables();  // the built-in tables again for the tests that follow
+    InitBuiltInKeyTables();  // the built-in tables again for the tests that follow
   }
 
   static std::vector<std::string>& log() {
@@ -72,7 +65,8 @@ class StartupTest : public ::testing::Test {
     };
   }
 
-  fs::path old_dir_, dir_;
+  const ScratchDir dir_{"lumbrek-startup-"};
+  const WorkingDirectory inside_{dir_.path()};
 };
 
 TEST_F(StartupTest, RunsItsStepsInOrderThenTheWindowUntilItCloses) {

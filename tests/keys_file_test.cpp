@@ -1,7 +1,6 @@
 // Tests of the key layout file "Kestrova.key": real files in a scratch working directory, the
 // replacement of both tables, and the start-up errors with their messages.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "as_ordinary_user.h"
 #include "built_in_key_tables.h"
 #include "key_layout.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -62,19 +63,8 @@ class KeyLayoutFileTest : public ::testing::Test {
     built_in_ = nullptr;
   }
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    char dir[] = "/tmp/lumbrek-keyfile-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    fs::current_path(dir_);
     std::fill(KeyTable1, KeyTable1 + 256, 0x1234);  // stale contents that must not survive
     std::fill(KeyTable2, KeyTable2 + 256, 0x1234);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::permissions(dir_ / kKeyLayoutFileName, fs::perms::owner_all, fs::perm_options::add,
-                    ignored_);
-    fs::remove_all(dir_, ignored_);
   }
 
   fs::path FilePath() const { return dir_ / kKeyLayoutFileName; }
@@ -90,8 +80,9 @@ class KeyLayoutFileTest : public ::testing::Test {
   }
 
   static Tables* built_in_;
-  fs::path old_cwd_, dir_;
-  std::error_code ignored_;
+  const ScratchDir scratch_{"lumbrek-keyfile-"};
+  const WorkingDirectory inside_{scratch_.path()};
+  const fs::path dir_ = scratch_.path();
 };
 
 Tables* KeyLayoutFileTest::built_in_ = nullptr;
@@ -212,23 +203,6 @@ TEST_F(KeyLayoutFileTest, UnreadableFileEndsStartUpNamingTheCause) {
   }
 }
 
-// Permissions bind root to nothing, so as root `check` runs in a child process that has given
-// up root for an ordinary user (65534, "nobody"). `check` returns what went wrong, if anything.
-void ExpectAsOrdinaryUser(const std::function<std::string()>& check) {
-  if (geteuid() != 0) {
-    EXPECT_EQ(check(), "");
-    return;
-  }
-  EXPECT_EXIT(
-      {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        const std::string wrong = check();
-        fprintf(stderr, "%s\n", wrong.c_str());
-        _exit(wrong.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
 // What `run` writes to standard error (gtest's own capture is taken inside a death test).
 std::string StandardErrorOf(const std::function<void()>& run) {
   std::fflush(stderr);
@@ -310,8 +284,6 @@ TEST_F(KeyLayoutFileTest, WorkingDirectoryThatCannotBeSearchedHoldsNoFile) {
       return wrong;
     });
   }
-  LetSearch(dir_, true);
-  LetSearch(closed, true);
 }
 
 TEST_F(KeyLayoutFileTest, ErrorIsARuntimeError) {
