@@ -1,5 +1,5 @@
-// What the program's processes do while a modal error box is up (see error_box_guard.h).
-#include "error_box_guard.h"
+// The processes the program starts (see child_processes.h).
+#include "child_processes.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -12,13 +12,23 @@
 
 namespace {
 
+// What the program was started with, read in the child of a fork.
+sigset_t g_start_mask;
+struct sigaction g_start_actions[NSIG];
+bool g_start_action_known[NSIG];
+
 // The program's process id while a box is up, 0 otherwise; read in the child of a fork.
 std::atomic<pid_t> g_box_owner{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "read right after fork");
 
-// Runs in every child the program forks. A child forked for a box gets SIGKILL when the program
-// ends; one whose program ended before that was set ends at once.
-extern "C" void DieWithBoxOwner() {
+// Runs in every child the program forks, before fork returns there; async-signal-safe calls only.
+extern "C" void InForkedChild() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (g_start_action_known[s]) sigaction(s, &g_start_actions[s], nullptr);
+  }
+  pthread_sigmask(SIG_SETMASK, &g_start_mask, nullptr);
+  // A child forked for a box gets SIGKILL when the program ends; one whose program ended before
+  // that was set ends at once.
   const pid_t owner = g_box_owner.load();
   if (owner == 0) return;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -27,9 +37,26 @@ extern "C" void DieWithBoxOwner() {
 
 }  // namespace
 
+void KeepStartSignalsForChildren() {
+  static std::once_flag kept;
+  std::call_once(kept, [] {
+    pthread_sigmask(SIG_SETMASK, nullptr, &g_start_mask);
+    for (int s = 1; s < NSIG; ++s) {
+      // SIGKILL, SIGSTOP and the C library's own signals take no action of ours.
+      g_start_action_known[s] = s != SIGKILL && s != SIGSTOP &&
+                                sigaction(s, nullptr, &g_start_actions[s]) == 0;
+    }
+    pthread_atfork(nullptr, nullptr, &InForkedChild);
+    if (g_start_actions[SIGCHLD].sa_handler == SIG_IGN) {
+      struct sigaction default_action = {};
+      default_action.sa_handler = SIG_DFL;
+      sigaction(SIGCHLD, &default_action, nullptr);
+    }
+  });
+}
+
 ErrorBoxGuard::ErrorBoxGuard() {
-  static std::once_flag registered;
-  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &DieWithBoxOwner); });
+  KeepStartSignalsForChildren();
   g_box_owner = getpid();
 }
 

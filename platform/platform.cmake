@@ -20,7 +20,7 @@ else()
 endif()
 add_library(lumbrek_platform_sdl STATIC ${CMAKE_CURRENT_LIST_DIR}/sdl_backend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_quit_signals.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/error_box_guard.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/child_processes.cpp)
 target_link_libraries(lumbrek_platform_sdl PUBLIC lumbrek_platform PRIVATE ${LUMBREK_SDL2_LIB})
 # Xlib beside SDL: the window's X11 class hint is set through it.
 find_package(X11 REQUIRED)

@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "error_box_guard.h"
+#include "child_processes.h"
 #include "keycodes.h"
 #include "sdl_quit_signals.h"
 
@@ -163,11 +163,12 @@ void SdlBackend::CreateMainWindow(const WindowRequest& request) {
   }
 }
 
-// The message loop starts here: from now on it reads what SIGINT and SIGTERM turn into.
+// The message loop starts here. SDL_ShowWindow waits until the window system shows the window,
+// for good where it has stopped answering: only then do SIGINT and SIGTERM ask the window to close.
 void SdlBackend::ShowMainWindow() {
   if (!window_) return;
-  InstallQuitSignalHandlers();
   SDL_ShowWindow(window_);
+  InstallQuitSignalHandlers();
   Clear();
 }
 
