@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PACKAGES := cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest \
 	libbenchmark-dev libsdl2-dev pkg-config pasmo xvfb xauth openbox wmctrl xdotool imagemagick \
-	x11-utils x11-xkb-utils xkb-data weston binutils python3 strace
+	x11-utils x11-xkb-utils xkb-data weston dbus-x11 dbus-daemon binutils python3 strace
 
 .PHONY: all run test deps release asan fuzz bench clean
 

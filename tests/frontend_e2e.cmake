@@ -16,4 +16,9 @@ if(TARGET lumbrek-testcard)
   lumbrek_e2e_test(NAME frontend_startup_e2e TIMEOUT 300
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.py
     ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
+  # A desktop that stops answering (session bus, window manager, compositor, X server), a session
+  # bus started on demand, and the signal state of the processes the program starts.
+  lumbrek_e2e_test(NAME frontend_desktop_e2e TIMEOUT 240
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/e2e/desktop_test.py
+    ARGS ${CMAKE_BINARY_DIR}/image/lumbrek-testcard)
 endif()

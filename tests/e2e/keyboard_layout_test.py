@@ -16,13 +16,12 @@ import re
 import shutil
 import struct
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from testcard_test import main_cell  # noqa: E402
-from x11session import X11Session, wait_until  # noqa: E402
+from x11session import X11Session, scratch_dir, wait_until  # noqa: E402
 
 PROGRAM = None
 BLUE, RED = (0, 0, 255), (255, 0, 0)
@@ -43,7 +42,7 @@ class KeyboardLayoutTest(unittest.TestCase):
         self.addCleanup(self.x.stop)
         self.load_layout("fr")
         self.prog, self.win = self.x.open_window(
-            [PROGRAM], cwd=tempfile.mkdtemp(prefix="lumbrek-e2e-"))
+            [PROGRAM], cwd=scratch_dir(self))
 
     def load_layout(self, layout):
         """Makes `layout` the X server's keyboard layout, or skips the test."""
@@ -108,7 +107,7 @@ class KeysBeyondTheStandardKeyboardTest(unittest.TestCase):
     KEYS = [(0xAD, "XF86AudioMute", 0x00FF), (0x1C, "Henkan", 0x01FF), (0x5F, "XF86Sleep", 0x02FF)]
 
     def test_a_key_layout_file_maps_media_input_method_and_sleep_keys(self):
-        cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+        cwd = scratch_dir(self)
         table = [0xFFFF] * 256
         for vk, _, code in self.KEYS:
             table[vk] = code

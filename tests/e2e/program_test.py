@@ -9,12 +9,11 @@ key layout file.
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import X11Session, wait_until  # noqa: E402
+from x11session import X11Session, scratch_dir, wait_until  # noqa: E402
 
 PROGRAM = None
 MAIN_CAPTION = "Программа DA-01 в Kestrova 1.00"
@@ -43,7 +42,7 @@ class RunningProgramTest(unittest.TestCase):
         self.x = X11Session()
         self.x.start()
         self.addCleanup(self.x.stop)
-        self.cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")  # no key layout file here
+        self.cwd = scratch_dir(self)  # no key layout file here
         self.prog, self.win = self.x.open_window([PROGRAM], cwd=self.cwd)
 
     def title(self):
@@ -145,7 +144,7 @@ class RunningProgramTest(unittest.TestCase):
 
 class RejectedKeyLayoutFileTest(unittest.TestCase):
     def test_error_box_no_window_and_a_failure_status(self):
-        cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+        cwd = scratch_dir(self)
         with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
             f.write(b"\xff" * 100)
         with X11Session() as x:

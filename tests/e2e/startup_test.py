@@ -7,20 +7,19 @@ never answers, and a signal it was started ignoring stays ignored.
     startup_test.py PROGRAM
 """
 
-import contextlib
 import os
 import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import Program, X11Session, process_group, process_state, wait_until  # noqa: E402
+from x11session import (Program, X11Session, check_ends, ignoring, running,  # noqa: E402
+                        scratch_dir, wait_until, without_bus)
 
 PROGRAM = None
 TITLE = "ПК RAVAD"
@@ -56,11 +55,6 @@ def process_tree(pid):
     return pids
 
 
-def running(pid):
-    """Whether the process exists and has not ended (a zombie has)."""
-    return process_state(pid) not in (None, "Z")
-
-
 def closed_streams(argv):
     """argv run with standard input, output and error closed."""
     return ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + argv
@@ -74,13 +68,13 @@ class NoDisplayTest(unittest.TestCase):
             ("", "no display: DISPLAY is empty and WAYLAND_DISPLAY is not set"),
             (missing, 'cannot connect to the X display "%s"' % missing),
         ]
-        base = {k: v for k, v in os.environ.items()
+        base = {k: v for k, v in without_bus(os.environ).items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                              "SDL_VIDEO_X11_WMCLASS", "XDG_RUNTIME_DIR")}
         # A sanitizer build would add its count of suppressed leaks to standard error.
         base["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
                                                       "print_suppressions=0"]))
-        cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")  # no key layout file here
+        cwd = scratch_dir(self)  # no key layout file here
         for display, reason in cases:
             with self.subTest(DISPLAY=display):
                 env = dict(base) if display is None else dict(base, DISPLAY=display)
@@ -93,7 +87,7 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
 
         # A rejected key layout file: its error, then why no box shows, and nothing else.
-        bad_file = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+        bad_file = scratch_dir(self)
         with open(os.path.join(bad_file, "Kestrova.key"), "wb") as f:
             f.write(b"\xff" * 3)
         for display, reason in cases:
@@ -116,7 +110,7 @@ class DisplayTest(unittest.TestCase):
         self.x = X11Session()
         self.x.start()
         self.addCleanup(self.x.stop)
-        self.cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+        self.cwd = scratch_dir(self)
 
     def test_window_class_is_the_ascii_name(self):
         prog = self.x.launch([PROGRAM], cwd=self.cwd)
@@ -185,25 +179,14 @@ class DisplayTest(unittest.TestCase):
                         "the error box is still on screen after %s" % name)
 
 
-def key_layout_dir(contents):
-    """A working directory with a key layout file of those bytes (None: without one)."""
-    cwd = tempfile.mkdtemp(prefix="lumbrek-e2e-")
+def key_layout_dir(test, contents):
+    """A working directory with a key layout file of those bytes (None: without one), removed
+    when the test ends."""
+    cwd = scratch_dir(test)
     if contents is not None:
         with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
             f.write(contents)
     return cwd
-
-
-@contextlib.contextmanager
-def ignoring(signals):
-    """Programs launched meanwhile start with those signals ignored, as under nohup or as a
-    script's background job (ignored in the parent, the signals stay ignored across exec)."""
-    previous = [signal.signal(s, signal.SIG_IGN) for s in signals]
-    try:
-        yield
-    finally:
-        for s, handler in zip(signals, previous):
-            signal.signal(s, handler)
 
 
 def send_every(pid, signals, stop, interval=0.005):
@@ -233,23 +216,9 @@ class StopSignalTest(unittest.TestCase):
         self.x.start()
         self.addCleanup(self.x.stop)
 
-    def check_ends(self, prog, signum, allowed, what):
-        """Sends signum to the program; it must end within 2 s with a status of `allowed`,
-        leaving no process and no window behind."""
-        os.kill(prog.pid, signum)
-        try:
-            status = prog.wait(2)
-        except subprocess.TimeoutExpired:
-            self.fail("%s: still running 2 s after the signal" % what)
-        self.assertIn(status, allowed, "%s: %s" % (what, prog.stderr()))
-        wait_until(lambda: not process_group(prog.pid), 5, interval=0.1)
-        self.assertEqual(process_group(prog.pid), [], "%s: processes of the program left" % what)
-        self.assertTrue(wait_until(lambda: not self.x.top_level_windows(), 5),
-                        "%s: a window is still on screen" % what)
-
     def test_a_signal_at_any_moment_of_start_up_ends_the_program(self):
         for file_name, contents in self.KEY_FILES:
-            cwd = key_layout_dir(contents)
+            cwd = key_layout_dir(self, contents)
             for signum in self.STOP_SIGNALS:
                 # Status 0 only where the window's loop reads the signal: SIGINT or SIGTERM
                 # once the window shows.
@@ -270,7 +239,7 @@ class StopSignalTest(unittest.TestCase):
                                 time.sleep(0.2)
                             else:
                                 time.sleep(delay / 1000)
-                            self.check_ends(prog, signum, allowed, what)
+                            check_ends(self, self.x, prog, signum, allowed, what)
                         finally:
                             prog.kill()
 
@@ -288,7 +257,7 @@ class StopSignalTest(unittest.TestCase):
         server.settimeout(15)
         env = {"DISPLAY": display}
         for file_name, contents in self.KEY_FILES:
-            cwd = key_layout_dir(contents)
+            cwd = key_layout_dir(self, contents)
             for signum in (signal.SIGTERM, signal.SIGINT):
                 what = "%s, %s" % (file_name, signal.Signals(signum).name)
                 with self.subTest(what):
@@ -298,19 +267,19 @@ class StopSignalTest(unittest.TestCase):
                         self.addCleanup(connection.close)
                         time.sleep(0.3)  # waiting for the server's answer
                         self.assertTrue(running(prog.pid), prog.stderr())
-                        self.check_ends(prog, signum, [-signum], what)
+                        check_ends(self, self.x, prog, signum, [-signum], what)
                     finally:
                         prog.kill()
 
     def test_signals_started_ignored_stay_ignored(self):
-        # SIGINT and SIGHUP, ignored from the start, arrive every 5 ms from the first
+        # SIGINT, SIGHUP and SIGQUIT, ignored from the start, arrive every 5 ms from the first
         # instructions until well after the box or the window is up; the program stays, and
         # SIGTERM then ends it.
-        ignored = (signal.SIGINT, signal.SIGHUP)
+        ignored = (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
         for file_name, contents in self.KEY_FILES:
             with self.subTest(file_name):
                 with ignoring(ignored):
-                    prog = self.x.launch([PROGRAM], cwd=key_layout_dir(contents))
+                    prog = self.x.launch([PROGRAM], cwd=key_layout_dir(self, contents))
                 try:
                     stop = threading.Event()
                     sender = threading.Thread(target=send_every, args=(prog.pid, ignored, stop))
@@ -326,7 +295,7 @@ class StopSignalTest(unittest.TestCase):
                                     "ended by an ignored signal: %s" % prog.stderr())
                     self.assertEqual(len(shown), 1, "want the box or the window")
                     self.assertEqual(len(self.x.top_level_windows()), 1)
-                    self.check_ends(prog, signal.SIGTERM,
+                    check_ends(self, self.x, prog, signal.SIGTERM,
                                     [0] if contents is None else [-signal.SIGTERM], file_name)
                 finally:
                     prog.kill()
@@ -335,30 +304,20 @@ class StopSignalTest(unittest.TestCase):
 class WaylandTest(unittest.TestCase):
     """Under a Wayland compositor (weston, drawing into Xvfb), with DISPLAY unset."""
 
-    SOCKET = "lumbrek-wayland"
-
     def setUp(self):
         if not shutil.which("weston"):
             self.skipTest("weston is not installed (Debian package weston)")
+        runtime_dir = scratch_dir(self, "lumbrek-e2e-wayland-")  # removed once weston has ended
         self.x = X11Session()
         self.x.start()
         self.addCleanup(self.x.stop)
-        self.runtime_dir = tempfile.mkdtemp(prefix="lumbrek-e2e-wayland-")  # mode 0700
-        self.x.start_helper(["weston", "--backend=x11-backend.so", "--use-pixman",
-                             "--idle-time=0", "--socket=" + self.SOCKET],
-                            env={"XDG_RUNTIME_DIR": self.runtime_dir})
-        socket_path = os.path.join(self.runtime_dir, self.SOCKET)
-        if not wait_until(lambda: os.path.exists(socket_path), 10):
-            self.fail("weston did not start")
+        _, self.env = self.x.start_weston(runtime_dir)
         # No zenity on the path, whether or not this machine has it.
-        no_zenity = tempfile.mkdtemp(prefix="lumbrek-e2e-path-")
-        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        self.env.update(WAYLAND_DISPLAY=self.SOCKET, XDG_RUNTIME_DIR=self.runtime_dir,
-                        PATH=no_zenity)
+        self.env["PATH"] = scratch_dir(self, "lumbrek-e2e-path-")
 
     def launch(self, key_layout_file):
-        prog = Program(self.x, [PROGRAM], cwd=key_layout_dir(key_layout_file), env=self.env)
-        self.addCleanup(prog.kill)
+        prog = Program(self.x, [PROGRAM], cwd=key_layout_dir(self, key_layout_file), env=self.env)
+        self.addCleanup(prog.close)
         return prog
 
     def test_runs_and_ends_on_sigterm(self):

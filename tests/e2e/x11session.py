@@ -12,16 +12,36 @@
 
 Tools used: Xvfb, xdotool, ImageMagick's import, libX11 (through ctypes) and, with
 X11Session(window_manager=True), openbox and wmctrl. Every process started here runs in a
-process group of its own, killed whole on exit (a program's message box may be a forked child).
+process group of its own, killed whole on exit (a program's message box may be a forked child),
+and its files are removed then. Programs get no D-Bus session or system bus (NO_BUS) unless the
+test names one: they neither wait on the bus of the person running the tests nor start one.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
 import time
+
+# A D-Bus address that can never be connected to (/dev/null is no directory): no bus at all.
+NO_BUS = "unix:path=/dev/null/no-bus"
+BUS_VARIABLES = ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS")
+
+
+def without_bus(env):
+    """A copy of the environment `env` in which a program finds no D-Bus bus."""
+    return dict(env, **{name: NO_BUS for name in BUS_VARIABLES})
+
+
+def scratch_dir(test, prefix="lumbrek-e2e-"):
+    """A new directory removed with all it holds when the unittest `test` ends, passed or not."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
+    return path
 
 
 def wait_until(predicate, timeout, interval=0.05):
@@ -49,6 +69,38 @@ def process_state(pid):
     """The process's state letter from /proc (R, S, T, Z, ...), or None once it is gone."""
     fields = _stat_fields(pid)
     return fields[0] if fields else None
+
+
+def running(pid):
+    """Whether the process exists and has not ended (a zombie has)."""
+    return process_state(pid) not in (None, "Z")
+
+
+@contextlib.contextmanager
+def ignoring(signals):
+    """Programs launched meanwhile start with those signals ignored, as under nohup or as a
+    script's background job (ignored in the parent, the signals stay ignored across exec)."""
+    previous = [signal.signal(s, signal.SIG_IGN) for s in signals]
+    try:
+        yield
+    finally:
+        for s, handler in zip(signals, previous):
+            signal.signal(s, handler)
+
+
+def check_ends(test, session, prog, signum, allowed, what, within=2.0):
+    """Sends signum to the program; it must end within `within` seconds with an exit status of
+    `allowed`, leaving no process of its group and no window of the session behind."""
+    os.kill(prog.pid, signum)
+    try:
+        status = prog.wait(within)
+    except subprocess.TimeoutExpired:
+        test.fail("%s: still running %g s after the signal" % (what, within))
+    test.assertIn(status, allowed, "%s: %s" % (what, prog.stderr()))
+    wait_until(lambda: not process_group(prog.pid), 5, interval=0.1)
+    test.assertEqual(process_group(prog.pid), [], "%s: processes of the program left" % what)
+    test.assertTrue(wait_until(lambda: not session.top_level_windows(), 5),
+                    "%s: a window is still on screen" % what)
 
 
 def process_group(pgid):
@@ -166,6 +218,11 @@ class Program:
         except subprocess.TimeoutExpired:
             pass
 
+    def close(self):
+        """Kills the program's process group and removes its output files."""
+        self.kill()
+        shutil.rmtree(self._dir, ignore_errors=True)
+
 
 class X11Session:
     """Xvfb on a free display, optionally with openbox; programs launched into it."""
@@ -174,6 +231,8 @@ class X11Session:
         self.geometry = "%dx%dx%d" % (width, height, depth)
         self.window_manager = window_manager
         self.display = None
+        self.server_process = None  # Xvfb
+        self.window_manager_process = None
         self._procs = []
         self._programs = []
 
@@ -194,6 +253,7 @@ class X11Session:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(write_fd)
         self._procs.append(xvfb)
+        self.server_process = xvfb
         number = b""
         with os.fdopen(read_fd, "rb") as r:
             while not number.endswith(b"\n"):
@@ -204,7 +264,7 @@ class X11Session:
                 number += chunk
         self.display = ":" + number.decode().strip()
         if self.window_manager:
-            self.start_helper(["openbox", "--sm-disable"])
+            self.window_manager_process = self.start_helper(["openbox", "--sm-disable"])
             deadline = time.monotonic() + 10
             while self.run(["wmctrl", "-m"], check=False).returncode != 0:
                 if time.monotonic() > deadline:
@@ -213,9 +273,10 @@ class X11Session:
 
     def stop(self):
         for p in self._programs:
-            p.kill()
+            p.close()
         for p in reversed(self._procs):
             try:
+                os.killpg(p.pid, signal.SIGCONT)  # a test may have stopped it
                 os.killpg(p.pid, signal.SIGTERM)
                 p.wait(5)
             except (ProcessLookupError, subprocess.TimeoutExpired):
@@ -234,8 +295,23 @@ class X11Session:
         self._procs.append(helper)
         return helper
 
+    def start_weston(self, runtime_dir):
+        """Starts the Wayland compositor weston, drawing into this display, with its socket in
+        `runtime_dir` (mode 0700, as mkdtemp makes it); returns weston's process and the
+        environment of a Wayland client of it (no DISPLAY, no bus)."""
+        socket = "lumbrek-wayland"
+        weston = self.start_helper(["weston", "--backend=x11-backend.so", "--use-pixman",
+                                    "--idle-time=0", "--socket=" + socket],
+                                   env={"XDG_RUNTIME_DIR": runtime_dir})
+        if not wait_until(lambda: os.path.exists(os.path.join(runtime_dir, socket)), 10):
+            raise RuntimeError("weston did not start")
+        env = without_bus(os.environ)
+        env.pop("DISPLAY", None)
+        env.update(WAYLAND_DISPLAY=socket, XDG_RUNTIME_DIR=runtime_dir)
+        return weston, env
+
     def env(self, extra=None):
-        env = dict(os.environ)
+        env = without_bus(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
         env.update(extra or {})

@@ -1,0 +1,99 @@
+"""Runs an end-to-end test script so that it must leave nothing behind.
+
+    leave_nothing.py SCRIPT [ARGS ...]
+
+The script gets a TMPDIR of its own, and this process is the subreaper of everything it starts:
+a process that outlives its parent (a daemon, a session bus started on demand) becomes a child
+of this one instead of leaving the test. Once the script has ended, the TMPDIR must be empty and
+no process it started may still run. What is left is listed, then removed or killed, and the run
+fails; otherwise it ends with the script's status.
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def children():
+    """This process's live child processes; dead ones are reaped."""
+    found = []
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open("/proc/self/task/%s/children" % task) as f:
+                found += [int(p) for p in f.read().split()]
+        except FileNotFoundError:
+            pass
+    live = []
+    for pid in found:
+        try:
+            done, _ = os.waitpid(pid, os.WNOHANG)
+        except ChildProcessError:
+            continue
+        if done == 0:
+            live.append(pid)
+    return live
+
+
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except FileNotFoundError:
+        return "?"
+
+
+def left_processes(grace):
+    """The processes still running `grace` seconds after the script ended (given time to end)."""
+    deadline = time.monotonic() + grace
+    while True:
+        left = children()
+        if not left or time.monotonic() > deadline:
+            return left
+        time.sleep(0.1)
+
+
+def main():
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        sys.exit("leave_nothing.py: cannot become a subreaper: %s"
+                 % os.strerror(ctypes.get_errno()))
+    tmpdir = tempfile.mkdtemp(prefix="lumbrek-e2e-tmp-")
+    env = dict(os.environ, TMPDIR=tmpdir)
+    script = subprocess.Popen([sys.executable] + sys.argv[1:], env=env)
+    # Signals for the run (ctest's time-out, Ctrl-C) go on to the script.
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, lambda s, _frame: script.send_signal(s))
+    status = script.wait()
+    failed = False
+
+    left = left_processes(5)
+    if left:
+        failed = True
+        print("leave_nothing.py: processes left behind:", file=sys.stderr)
+        for pid in left:
+            print("  %d %s" % (pid, command_line(pid)), file=sys.stderr)
+            try:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+
+    entries = sorted(os.listdir(tmpdir))
+    if entries:
+        failed = True
+        print("leave_nothing.py: left in TMPDIR: %s" % ", ".join(entries), file=sys.stderr)
+    shutil.rmtree(tmpdir, ignore_errors=True)
+    if status < 0:
+        status = 128 - status
+    sys.exit(1 if failed and status == 0 else status)
+
+
+if __name__ == "__main__":
+    main()
