@@ -2,11 +2,17 @@
 // matrix tables and the paragraph on table 2 against the built-in key layout tables, its key code
 // table against the translation of the keys the window system reports, its colour tables against
 // the colour table and the test card's palettes, and its start-state tables and statements against
-// the image lumbrek-compose writes (as does the README's list of them), and the program's title and
-// captions against those it sets.
+// the image lumbrek-compose writes (as does the README's list of them), the program's title and
+// captions against those it sets, its table of reasons for not opening the window against what the
+// program writes, and the README's refusals of a link to a file without its name against what the
+// image tools write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -747,6 +753,242 @@ TEST(RunningDoc, TextsTableHoldsTheTitleAndTheCaptions) {
   std::vector<std::string> texts;
   for (size_t i = 1; i < rows.size(); ++i) texts.push_back(rows[i].at(1));
   EXPECT_EQ(texts, want);
+}
+
+
+// ---- What the programs write --------------------------------------------------------------------
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a program wrote and how it ended.
+struct Ran {
+  std::string out, err;
+  int status = -1;  // the exit status; minus the signal's number when a signal ended it
+};
+
+// Runs `argv` in `dir` with the environment `env` and nothing else, standard input from /dev/null,
+// standard output and error kept in files in `dir`. Descriptors the test opened without O_CLOEXEC
+// stay open in it. A run still going after 30 s is killed and fails the test.
+Ran RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const fs::path& dir) {
+  std::vector<char*> args, vars;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
+  args.push_back(nullptr);
+  vars.push_back(nullptr);
+  const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+  const pid_t pid = fork();
+  if (pid == 0) {  // async-signal-safe calls only
+    const int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    execve(args[0], args.data(), vars.data());
+    _exit(127);
+  }
+  Ran ran;
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return ran;
+  }
+  int wait_status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 3000 && (ended = waitpid(pid, &wait_status, WNOHANG)) == 0; ++tries) {
+    usleep(10'000);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wait_status, 0);
+    ADD_FAILURE() << argv[0] << " still ran after 30 s";
+  }
+  if (WIFEXITED(wait_status)) ran.status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) ran.status = -WTERMSIG(wait_status);
+  ran.out = FileText(out);
+  ran.err = FileText(err);
+  return ran;
+}
+
+// An X display that no server on this machine listens on.
+std::string UnusedXDisplay() {
+  const std::string sockets = FileText("/proc/net/unix");
+  for (int n = 600; n < 1000; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!fs::exists(socket) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+        sockets.find(socket + "\n") == std::string::npos) {
+      return std::string(":").append(std::to_string(n));
+    }
+  }
+  ADD_FAILURE() << "no free X display number";
+  return ":0";
+}
+
+// "text", quotes included.
+std::string InQuotes(const std::string& text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// A way to keep the program from opening its window: the environment beyond what every run gets,
+// with ":N" standing for an X display no server listens on, and the reason the table gives for it.
+struct WindowFailure {
+  std::vector<std::string> env;
+  const char* reason;
+};
+
+constexpr const char* kAnyDriverFails = R"(SDL_VIDEODRIVER is "DRIVER": …)";
+constexpr const char* kDriverShowsNothing = R"(no display: the video driver "DRIVER" shows no window)";
+
+const WindowFailure kWindowFailures[] = {
+    {{}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+    {{"DISPLAY="}, "no display: DISPLAY is empty and WAYLAND_DISPLAY is not set"},
+    {{"WAYLAND_DISPLAY="}, "no display: DISPLAY is not set and WAYLAND_DISPLAY is empty"},
+    {{"DISPLAY=", "WAYLAND_DISPLAY="}, "no display: DISPLAY and WAYLAND_DISPLAY are empty"},
+    {{"DISPLAY=:N"}, R"(cannot connect to the X display ":N")"},
+    {{"WAYLAND_DISPLAY=lumbrek-no-compositor"}, R"(cannot connect to the Wayland display "NAME")"},
+    {{"DISPLAY=:N", "WAYLAND_DISPLAY=lumbrek-no-compositor"},
+     R"(cannot connect to the X display ":N" nor to the Wayland display "NAME")"},
+    {{"SDL_VIDEODRIVER=x11"}, kAnyDriverFails},
+    {{"SDL_VIDEODRIVER=lumbrek-no-driver", "DISPLAY=:N"}, kAnyDriverFails},
+    {{"SDL_VIDEODRIVER=offscreen"}, kDriverShowsNothing},
+    {{"SDL_VIDEODRIVER=dummy"}, kDriverShowsNothing},
+};
+
+// The reasons no run here can give (SDL failing to start at all): the code must hold each up to its
+// "…" as a string.
+const char* const kReasonsOfTheCodeAlone[] = {"cannot start SDL: …"};
+
+// The table's reasons are those of kWindowFailures and kReasonsOfTheCodeAlone. For each failure the
+// program writes the one line of its reason, placeholders filled in from the run's environment, and
+// nothing else, and ends with status 1.
+TEST(RunningDoc, WindowFailureTableGivesWhatTheProgramWrites) {
+  const std::string prefix = "Cannot open the window: ";
+  EXPECT_NE(FlatText(LUMBREK_PROGRAMMING_DOC).find("`" + prefix + "` followed by the reason"),
+            std::string::npos)
+      << "the document no longer gives the line's start";
+  const std::vector<Row> rows = Table("| Reason |");
+  ASSERT_FALSE(rows.empty());
+  ASSERT_EQ(rows[0], (Row{"Reason", "What it means"}));
+  std::vector<std::string> reasons;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::string& cell = rows[i].at(0);
+    ASSERT_TRUE(cell.size() > 2 && cell.front() == '`' && cell.back() == '`') << cell;
+    reasons.push_back(cell.substr(1, cell.size() - 2));
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), reasons.back()), 1) << cell;
+  }
+
+  const ScratchDir scratch("lumbrek-docs-");
+  const fs::path runtime = scratch.path() / "runtime";  // no Wayland socket in it
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::string display = UnusedXDisplay();
+  // Where each variable's value shows in a reason.
+  const std::map<std::string, std::string> placeholders = {
+      {"DISPLAY", "\":N\""}, {"WAYLAND_DISPLAY", "\"NAME\""}, {"SDL_VIDEODRIVER", "\"DRIVER\""}};
+  std::set<std::string> given;
+  for (const WindowFailure& failure : kWindowFailures) {
+    std::vector<std::string> env = {
+        "HOME=" + scratch.path().string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+        std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + LUMBREK_LSAN_SUPPRESSIONS};
+    std::string want = failure.reason;
+    std::string trace;
+    for (std::string var : failure.env) {
+      ReplaceAll(var, ":N", display);
+      env.push_back(var);
+      trace += var + " ";
+      const size_t equals = var.find('=');
+      ReplaceAll(want, placeholders.at(var.substr(0, equals)), InQuotes(var.substr(equals + 1)));
+    }
+    SCOPED_TRACE(trace + failure.reason);
+    EXPECT_TRUE(std::find(reasons.begin(), reasons.end(), failure.reason) != reasons.end())
+        << "the table lacks this reason";
+    given.insert(failure.reason);
+
+    const Ran ran = RunProgram({LUMBREK_TESTCARD}, env, scratch.path());
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_EQ(ran.out, "");
+    const size_t any = want.find("…");
+    if (any == std::string::npos) {
+      EXPECT_EQ(ran.err, prefix + want + "\n");
+    } else {  // SDL's own words, on the one line
+      const std::string start = prefix + want.substr(0, any);
+      EXPECT_TRUE(ran.err.starts_with(start) && ran.err.size() > start.size() + 1 &&
+                  ran.err.find('\n') == ran.err.size() - 1)
+          << ran.err;
+    }
+  }
+
+  const std::string code = FileText(LUMBREK_SDL_BACKEND_SOURCE);
+  for (const std::string reason : kReasonsOfTheCodeAlone) {
+    given.insert(reason);
+    const size_t any = reason.find("…");
+    ASSERT_NE(any, std::string::npos) << reason;
+    EXPECT_NE(code.find(InQuotes(reason.substr(0, any))), std::string::npos)
+        << "\"" << reason << "\" is no text of " << LUMBREK_SDL_BACKEND_SOURCE;
+  }
+  EXPECT_EQ(std::set<std::string>(reasons.begin(), reasons.end()), given)
+      << "the table's reasons must be those the program gives";
+}
+
+// /dev/fd/N of a file whose name was removed, given to each tool as the file it writes: refused
+// with the reason the README quotes, the file left empty and no temporary file left beside it.
+TEST(ToolsDoc, ReadmeQuotesTheRefusalsOfALinkToAFileWithoutItsName) {
+  const std::string readme = FlatText(LUMBREK_README);
+  const struct {
+    const char* what;
+    bool another_name;
+    std::string reason;
+  } kFiles[] = {{"its only name removed", false, "the file has no name (deleted)"},
+                {"one of its two names removed", true,
+                 "the file is not found under the name its symbolic link gives"}};
+  for (const auto& file : kFiles) {
+    EXPECT_NE(readme.find("`PATH: " + file.reason + "`"), std::string::npos)
+        << "the README does not quote `PATH: " << file.reason << "`";
+    for (const std::string tool : {"lumbrek-compose", "lumbrek-embed"}) {
+      SCOPED_TRACE(tool + ", a file with " + file.what);
+      const ScratchDir scratch("lumbrek-docs-");
+      const fs::path dir = scratch.path();
+      std::ofstream(dir / "p.bin", std::ios::binary).write("\x00\xC3\x00\x90", 4);
+      const int fd = open((dir / "out").c_str(), O_RDWR | O_CREAT, 0644);  // kept across exec
+      ASSERT_GE(fd, 0);
+      if (file.another_name) fs::create_hard_link(dir / "out", dir / "other");
+      fs::remove(dir / "out");
+      const std::string link = "/dev/fd/" + std::to_string(fd);
+      const std::vector<std::string> argv =
+          tool == "lumbrek-compose"
+              ? std::vector<std::string>{LUMBREK_COMPOSE, "--load", "0x9000", "--entry", "0x9000",
+                                         "--output", link, (dir / "p.bin").string()}
+              : std::vector<std::string>{LUMBREK_EMBED, link, LUMBREK_TESTCARD_IMAGE};
+      const Ran ran = RunProgram(argv, {}, dir);
+      struct stat info {};
+      fstat(fd, &info);
+      close(fd);
+      EXPECT_EQ(ran.err, tool + ": " + link + ": " + file.reason + "\n");
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(info.st_size, 0) << "written through";
+      std::set<std::string> left;
+      for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        left.insert(e.path().filename().string());
+      }
+      std::set<std::string> want = {"p.bin", "stdout", "stderr"};
+      if (file.another_name) want.insert("other");
+      EXPECT_EQ(left, want);
+    }
+  }
 }
 
 }  // namespace

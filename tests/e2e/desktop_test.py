@@ -17,22 +17,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (Program, X11Session, check_ends, ignoring, running,  # noqa: E402
-                        scratch_dir, wait_until)
+from x11session import (Program, X11Session, check_ends, ignoring, key_layout_dir,  # noqa: E402
+                        live_children, running, scratch_dir, wait_until)
 
 PROGRAM = None
 KEY_FILES = (("no key layout file", None), ("a 10-byte key layout file", bytes(10)))
 QUIT_SIGNALS = (signal.SIGTERM, signal.SIGINT)
 PR_SET_CHILD_SUBREAPER = 36
-
-
-def key_layout_dir(test, contents):
-    """A working directory with a key layout file of those bytes (None: without one)."""
-    cwd = scratch_dir(test)
-    if contents is not None:
-        with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
-            f.write(contents)
-    return cwd
 
 
 def signal_masks(status_text):
@@ -63,20 +54,6 @@ def stand_in(directory, name, body):
         f.write("#!%s\n%s" % (sys.executable, body))
     os.chmod(path, 0o755)
     return path
-
-
-def own_children():
-    """This process's live children, the dead ones reaped."""
-    with open("/proc/self/task/%d/children" % os.getpid()) as f:
-        pids = [int(p) for p in f.read().split()]
-    live = []
-    for pid in pids:
-        try:
-            if os.waitpid(pid, os.WNOHANG)[0] == 0:
-                live.append(pid)
-        except ChildProcessError:
-            pass
-    return live
 
 
 def command_name(pid):
@@ -136,14 +113,14 @@ class SessionBusTest(unittest.TestCase):
         libc = ctypes.CDLL(None, use_errno=True)
         self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0)
         self.addCleanup(libc.prctl, PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0)
-        known = set(own_children())
+        known = set(live_children())
         env = self.x.env({"HOME": scratch_dir(self)})  # dbus-launch notes the bus there
         del env["DBUS_SESSION_BUS_ADDRESS"]
         env.pop("XDG_RUNTIME_DIR", None)  # where D-Bus would look for a bus first
         prog = Program(self.x, [PROGRAM], cwd=key_layout_dir(self, None), env=env)
         self.addCleanup(prog.close)
         prog.wait_window()
-        started = [p for p in own_children() if p not in known and p != prog.pid]
+        started = [p for p in live_children() if p not in known and p != prog.pid]
         self.assertIn("dbus-daemon", [command_name(p) for p in started],
                       "no session bus started: %s" % prog.stderr())
         for pid in started:
@@ -153,8 +130,8 @@ class SessionBusTest(unittest.TestCase):
         os.kill(prog.pid, signal.SIGTERM)
         self.assertEqual(prog.wait(5), 0, prog.stderr())
         self.x.stop()  # the bus that dbus-launch started ends with the display
-        left = wait_until(lambda: not [p for p in started if p in own_children()], 5)
-        self.assertTrue(left, "left behind: %s" % [command_name(p) for p in own_children()
+        left = wait_until(lambda: not [p for p in started if p in live_children()], 5)
+        self.assertTrue(left, "left behind: %s" % [command_name(p) for p in live_children()
                                                    if p in started])
 
 

@@ -18,27 +18,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11session import live_children  # noqa: E402
+
 PR_SET_CHILD_SUBREAPER = 36
-
-
-def children():
-    """This process's live child processes; dead ones are reaped."""
-    found = []
-    for task in os.listdir("/proc/self/task"):
-        try:
-            with open("/proc/self/task/%s/children" % task) as f:
-                found += [int(p) for p in f.read().split()]
-        except FileNotFoundError:
-            pass
-    live = []
-    for pid in found:
-        try:
-            done, _ = os.waitpid(pid, os.WNOHANG)
-        except ChildProcessError:
-            continue
-        if done == 0:
-            live.append(pid)
-    return live
 
 
 def command_line(pid):
@@ -53,7 +36,7 @@ def left_processes(grace):
     """The processes still running `grace` seconds after the script ended (given time to end)."""
     deadline = time.monotonic() + grace
     while True:
-        left = children()
+        left = live_children()
         if not left or time.monotonic() > deadline:
             return left
         time.sleep(0.1)

@@ -18,8 +18,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (Program, X11Session, check_ends, ignoring, running,  # noqa: E402
-                        scratch_dir, wait_until, without_bus)
+from x11session import (Program, X11Session, check_ends, ignoring, key_layout_dir,  # noqa: E402
+                        running, scratch_dir, wait_until, without_bus)
 
 PROGRAM = None
 TITLE = "ПК RAVAD"
@@ -71,9 +71,6 @@ class NoDisplayTest(unittest.TestCase):
         base = {k: v for k, v in without_bus(os.environ).items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                              "SDL_VIDEO_X11_WMCLASS", "XDG_RUNTIME_DIR")}
-        # A sanitizer build would add its count of suppressed leaks to standard error.
-        base["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
-                                                      "print_suppressions=0"]))
         cwd = scratch_dir(self)  # no key layout file here
         for display, reason in cases:
             with self.subTest(DISPLAY=display):
@@ -177,16 +174,6 @@ class DisplayTest(unittest.TestCase):
                          "processes of the program left after %s" % name)
         self.assertTrue(wait_until(lambda: not self.x.top_level_windows(), 5),
                         "the error box is still on screen after %s" % name)
-
-
-def key_layout_dir(test, contents):
-    """A working directory with a key layout file of those bytes (None: without one), removed
-    when the test ends."""
-    cwd = scratch_dir(test)
-    if contents is not None:
-        with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
-            f.write(contents)
-    return cwd
 
 
 def send_every(pid, signals, stop, interval=0.005):

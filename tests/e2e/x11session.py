@@ -71,6 +71,36 @@ def process_state(pid):
     return fields[0] if fields else None
 
 
+def key_layout_dir(test, contents):
+    """A working directory with a key layout file of those bytes (None: without one), removed
+    when the unittest `test` ends."""
+    cwd = scratch_dir(test)
+    if contents is not None:
+        with open(os.path.join(cwd, "Kestrova.key"), "wb") as f:
+            f.write(contents)
+    return cwd
+
+
+def live_children():
+    """This process's live child processes (a subreaper's include the orphans of what it
+    started); the dead ones are reaped."""
+    found = []
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open("/proc/self/task/%s/children" % task) as f:
+                found += [int(p) for p in f.read().split()]
+        except FileNotFoundError:
+            pass
+    live = []
+    for pid in found:
+        try:
+            if os.waitpid(pid, os.WNOHANG)[0] == 0:
+                live.append(pid)
+        except ChildProcessError:
+            pass
+    return live
+
+
 def running(pid):
     """Whether the process exists and has not ended (a zombie has)."""
     return process_state(pid) not in (None, "Z")
