@@ -755,7 +755,6 @@ TEST(RunningDoc, TextsTableHoldsTheTitleAndTheCaptions) {
   EXPECT_EQ(texts, want);
 }
 
-
 // ---- What the programs write --------------------------------------------------------------------
 
 std::string FileText(const fs::path& path) {
@@ -773,7 +772,7 @@ struct Ran {
 // standard output and error kept in files in `dir`. Descriptors the test opened without O_CLOEXEC
 // stay open in it. A run still going after 30 s is killed and fails the test.
 Ran RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const fs::path& dir) {
+               const fs::path& dir) {
   std::vector<char*> args, vars;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
@@ -850,7 +849,8 @@ struct WindowFailure {
 };
 
 constexpr const char* kAnyDriverFails = R"(SDL_VIDEODRIVER is "DRIVER": …)";
-constexpr const char* kDriverShowsNothing = R"(no display: the video driver "DRIVER" shows no window)";
+constexpr const char* kDriverShowsNothing =
+    R"(no display: the video driver "DRIVER" shows no window)";
 
 const WindowFailure kWindowFailures[] = {
     {{}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
