@@ -43,8 +43,8 @@ void KeepStartSignalsForChildren() {
     pthread_sigmask(SIG_SETMASK, nullptr, &g_start_mask);
     for (int s = 1; s < NSIG; ++s) {
       // SIGKILL, SIGSTOP and the C library's own signals take no action of ours.
-      g_start_action_known[s] = s != SIGKILL && s != SIGSTOP &&
-                                sigaction(s, nullptr, &g_start_actions[s]) == 0;
+      g_start_action_known[s] =
+          s != SIGKILL && s != SIGSTOP && sigaction(s, nullptr, &g_start_actions[s]) == 0;
     }
     pthread_atfork(nullptr, nullptr, &InForkedChild);
     if (g_start_actions[SIGCHLD].sa_handler == SIG_IGN) {

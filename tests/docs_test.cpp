@@ -970,8 +970,14 @@ TEST(ToolsDoc, ReadmeQuotesTheRefusalsOfALinkToAFileWithoutItsName) {
       const std::string link = "/dev/fd/" + std::to_string(fd);
       const std::vector<std::string> argv =
           tool == "lumbrek-compose"
-              ? std::vector<std::string>{LUMBREK_COMPOSE, "--load", "0x9000", "--entry", "0x9000",
-                                         "--output", link, (dir / "p.bin").string()}
+              ? std::vector<std::string>{LUMBREK_COMPOSE,
+                                         "--load",
+                                         "0x9000",
+                                         "--entry",
+                                         "0x9000",
+                                         "--output",
+                                         link,
+                                         (dir / "p.bin").string()}
               : std::vector<std::string>{LUMBREK_EMBED, link, LUMBREK_TESTCARD_IMAGE};
       const Ran ran = RunProgram(argv, {}, dir);
       struct stat info {};
