@@ -2,7 +2,9 @@
 
     leave_nothing.py SCRIPT [ARGS ...]
 
-The script gets a TMPDIR of its own, and this process is the subreaper of everything it starts:
+The script gets a TMPDIR of its own, and a HOME of its own that is removed afterwards (a window
+manager keeps a log there, a session bus started on demand notes its address there, graphics
+libraries keep a cache there). This process is the subreaper of everything the script starts:
 a process that outlives its parent (a daemon, a session bus started on demand) becomes a child
 of this one instead of leaving the test. Once the script has ended, the TMPDIR must be empty and
 no process it started may still run. What is left is listed, then removed or killed, and the run
@@ -48,7 +50,13 @@ def main():
         sys.exit("leave_nothing.py: cannot become a subreaper: %s"
                  % os.strerror(ctypes.get_errno()))
     tmpdir = tempfile.mkdtemp(prefix="lumbrek-e2e-tmp-")
-    env = dict(os.environ, TMPDIR=tmpdir)
+    home = tempfile.mkdtemp(prefix="lumbrek-e2e-home-")
+    # The user's folders for caches, settings and data go there too, named outright: some
+    # libraries look up the home folder in the password database, not in HOME.
+    env = dict(os.environ, TMPDIR=tmpdir, HOME=home)
+    for name, folder in (("CACHE", ".cache"), ("CONFIG", ".config"), ("DATA", ".local/share"),
+                         ("STATE", ".local/state")):
+        env["XDG_%s_HOME" % name] = os.path.join(home, folder)
     script = subprocess.Popen([sys.executable] + sys.argv[1:], env=env)
     # Signals for the run (ctest's time-out, Ctrl-C) go on to the script.
     for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -73,6 +81,7 @@ def main():
         failed = True
         print("leave_nothing.py: left in TMPDIR: %s" % ", ".join(entries), file=sys.stderr)
     shutil.rmtree(tmpdir, ignore_errors=True)
+    shutil.rmtree(home, ignore_errors=True)
     if status < 0:
         status = 128 - status
     sys.exit(1 if failed and status == 0 else status)
