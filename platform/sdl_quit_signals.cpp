@@ -16,7 +16,6 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 // SDL's handlers for kQuitSignals (null where SDL left a signal alone), held back until the
 // window has shown.
 void (*g_sdl_handlers[std::size(kQuitSignals)])(int) = {};
-bool g_held = false;
 
 sigset_t QuitSignalSet() {
   sigset_t set;
@@ -60,18 +59,14 @@ bool StartSdlEventsWithoutQuitSignals() {
   for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
     struct sigaction sdl;
     sigaction(kQuitSignals[i], &own[i], &sdl);
-    const bool handled = started && sdl.sa_handler != own[i].sa_handler &&
-                         sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN;
-    g_sdl_handlers[i] = handled ? sdl.sa_handler : nullptr;
+    // SDL installs a handler only over the default action.
+    g_sdl_handlers[i] = started && sdl.sa_handler != own[i].sa_handler ? sdl.sa_handler : nullptr;
   }
-  g_held = started;
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   return started;
 }
 
 void InstallQuitSignalHandlers() {
-  if (!g_held) return;
-  g_held = false;
   struct sigaction action = {};
   action.sa_handler = &OnQuitSignal;
   action.sa_mask = QuitSignalSet();  // one handler at a time; no SA_RESTART, as SDL's own

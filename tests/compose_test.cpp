@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,15 +35,6 @@ struct Outcome {
 
 class Compose : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("lumbrek-compose-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Program(size_t size, uint8_t first = 0xC3) {
     std::vector<char> bytes(size, 0x76);
     if (size > 0) bytes[0] = static_cast<char>(first);
@@ -121,7 +114,8 @@ class Compose : public testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  const ScratchDir scratch_{"lumbrek-compose-"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(Compose, PlacesProgramAndEntryInAnOtherwiseStandardImage) {

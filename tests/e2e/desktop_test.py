@@ -17,8 +17,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (Program, X11Session, check_ends, ignoring, key_layout_dir,  # noqa: E402
-                        live_children, running, scratch_dir, wait_until)
+from x11session import (Program, X11Session, check_ends, ends_within, ignoring,  # noqa: E402
+                        key_layout_dir, live_children, running, scratch_dir, wait_until)
 
 PROGRAM = None
 KEY_FILES = (("no key layout file", None), ("a 10-byte key layout file", bytes(10)))
@@ -36,14 +36,6 @@ def signal_masks(status_text):
 def status_text(pid="self"):
     with open("/proc/%s/status" % pid) as f:
         return f.read()
-
-
-def ends_within(test, prog, seconds, what):
-    """The program's exit status, once it has ended within `seconds`."""
-    try:
-        return prog.wait(seconds)
-    except subprocess.TimeoutExpired:
-        test.fail("%s: still running %g s after the signal" % (what, seconds))
 
 
 def stand_in(directory, name, body):

@@ -18,10 +18,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import live_children  # noqa: E402
+from x11session import live_children, wait_until  # noqa: E402
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -32,16 +31,6 @@ def command_line(pid):
             return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
     except FileNotFoundError:
         return "?"
-
-
-def left_processes(grace):
-    """The processes still running `grace` seconds after the script ended (given time to end)."""
-    deadline = time.monotonic() + grace
-    while True:
-        left = live_children()
-        if not left or time.monotonic() > deadline:
-            return left
-        time.sleep(0.1)
 
 
 def main():
@@ -64,7 +53,9 @@ def main():
     status = script.wait()
     failed = False
 
-    left = left_processes(5)
+    # What the script started is given time to end.
+    wait_until(lambda: not live_children(), 5, interval=0.1)
+    left = live_children()
     if left:
         failed = True
         print("leave_nothing.py: processes left behind:", file=sys.stderr)

@@ -118,14 +118,19 @@ def ignoring(signals):
             signal.signal(s, handler)
 
 
+def ends_within(test, prog, seconds, what):
+    """The program's exit status, once it has ended within `seconds`; else the test fails."""
+    try:
+        return prog.wait(seconds)
+    except subprocess.TimeoutExpired:
+        test.fail("%s: still running %g s after the signal" % (what, seconds))
+
+
 def check_ends(test, session, prog, signum, allowed, what, within=2.0):
     """Sends signum to the program; it must end within `within` seconds with an exit status of
     `allowed`, leaving no process of its group and no window of the session behind."""
     os.kill(prog.pid, signum)
-    try:
-        status = prog.wait(within)
-    except subprocess.TimeoutExpired:
-        test.fail("%s: still running %g s after the signal" % (what, within))
+    status = ends_within(test, prog, within, what)
     test.assertIn(status, allowed, "%s: %s" % (what, prog.stderr()))
     wait_until(lambda: not process_group(prog.pid), 5, interval=0.1)
     test.assertEqual(process_group(prog.pid), [], "%s: processes of the program left" % what)
