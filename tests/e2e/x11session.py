@@ -57,10 +57,11 @@ def wait_until(predicate, timeout, interval=0.05):
 
 def _stat_fields(pid):
     """The fields of /proc/PID/stat after the command name (state, parent, process group, ...),
-    or None once the process is gone."""
+    or None once the process is gone. Read as bytes: the name is any process's, cut to 15 bytes
+    by the kernel, maybe inside a UTF-8 character."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            return f.read().rsplit(b")", 1)[1].decode("ascii").split()
     except (FileNotFoundError, ProcessLookupError):
         return None
 
