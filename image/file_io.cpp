@@ -168,6 +168,59 @@ std::string InputFile::Read(std::uint64_t max_size, std::vector<unsigned char>& 
   return "";
 }
 
+namespace {
+
+// Decimal digits, few enough for an int: how /proc names a descriptor or a thread.
+bool IsNumber(const std::string& name) {
+  if (name.empty() || name.size() > 9) return false;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Whether `dir`, a path without links, is this process's folder of descriptors: /proc/PID/fd, or
+// /proc/PID/task/TID/fd of one of its threads.
+bool IsOwnDescriptorFolder(const std::string& dir) {
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/";
+  if (dir.compare(0, own.size(), own) != 0) return false;
+  std::string rest = dir.substr(own.size());
+  if (rest.compare(0, 5, "task/") == 0) {
+    const std::size_t slash = rest.find('/', 5);
+    if (slash == std::string::npos || !IsNumber(rest.substr(5, slash - 5))) return false;
+    rest.erase(0, slash + 1);
+  }
+  return rest == "fd";
+}
+
+// The descriptor of this process that `path` reaches through its symbolic links (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, a link to one of them), or -1. The links are
+// followed one at a time, as far as the kernel would follow them.
+int DescriptorBehind(const std::string& path) {
+  std::string hop = path;
+  for (int links = 0; links < 40; ++links) {
+    const std::size_t slash = hop.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : hop.substr(0, slash);
+    const std::string name = slash == std::string::npos ? hop : hop.substr(slash + 1);
+    if (IsNumber(name)) {
+      char* resolved = realpath(dir.c_str(), nullptr);
+      const bool own = resolved != nullptr && IsOwnDescriptorFolder(resolved);
+      std::free(resolved);
+      if (own) return std::stoi(name);
+    }
+    char target[PATH_MAX];
+    const ssize_t size = readlink(hop.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) return -1;
+    const std::string next(target, static_cast<std::size_t>(size));
+    hop = next[0] == '/' ? next : dir + "/" + next;  // relative to the folder of the link
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -192,6 +245,14 @@ std::string FindOutput(const std::string& path, OutputFile& output) {
   // Checked before a link is resolved: one to a pipe (/dev/stdout) resolves to no path.
   if (!S_ISREG(output.info.st_mode)) return NotRegular(path, output.info.st_mode);
   if (!S_ISLNK(entry.st_mode)) return "";
+  // A descriptor open for appending (a shell's >>) asks for the image to be added to the file;
+  // replacing the file would lose what it holds.
+  if (const int fd = DescriptorBehind(path); fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1 && (flags & O_APPEND) != 0) {
+      return path + ": open for appending; the file would be replaced whole, not added to";
+    }
+  }
   // The name a link resolves to is what gets replaced, so it must be the file the link opens. A
   // descriptor's link (/dev/fd/N) to a file whose name was removed reads "NAME (deleted)": a name
   // that is absent, too long, or (if someone made it) another file.

@@ -53,7 +53,9 @@ struct OutputFile {
 // Finds where writing `path` goes. Refuses a symbolic link that leads nowhere, an existing target
 // that is not a regular file (saying what it is), and a link whose file is not found under the
 // name it resolves to, as /dev/fd/N of a file that was deleted ("the file has no name (deleted)").
-// Returns an empty string, or "PATH: reason".
+// Refuses as well a link to a descriptor of this process (/dev/stdout, /dev/fd/N, /proc/self/fd/N,
+// also by way of other links) that is open for appending, as by the shell's >>: the file would be
+// replaced, not added to ("open for appending"). Returns an empty string, or "PATH: reason".
 std::string FindOutput(const std::string& path, OutputFile& output);
 
 // Writes `bytes` to a new file beside `output.target` and renames it over the target, so the

@@ -2,7 +2,8 @@
 // program and its entry point land, and the refusals (doesn't fit, covers the key layout selector
 // byte, entry outside, missing file, bad numbers), each with a message and no image written; the
 // files it must not touch or block on (FIFOs, huge files, its own input, executables, a descriptor
-// of a file that has no name), the mode of what it writes, and stop signals while it writes.
+// of a file that has no name or that is open for appending), the mode of what it writes, and stop
+// signals while it writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,13 +45,13 @@ class Compose : public testing::Test {
     return path.string();
   }
 
-  // Runs the tool with `args` (shell words) in the work directory, under a time limit, after the
-  // shell commands `prefix`; stderr is captured. A signal that ended the tool gives 128 + its
-  // number, as in the shell.
+  // Runs the tool with `args` (shell words; a redirection of stdout among them replaces
+  // /dev/null) in the work directory, under a time limit, after the shell commands `prefix`;
+  // stderr is captured. A signal that ended the tool gives 128 + its number, as in the shell.
   Outcome Run(const std::string& args, const std::string& prefix = "") {
     const fs::path err = dir_ / "stderr.txt";
     const std::string command = "cd '" + dir_.string() + "' && " + prefix + " timeout 30 " +
-                                LUMBREK_COMPOSE + " " + args + " >/dev/null 2>'" + err.string() +
+                                LUMBREK_COMPOSE + " >/dev/null " + args + " 2>'" + err.string() +
                                 "'";
     const int raw = std::system(command.c_str());
     std::ifstream in(err);
@@ -464,6 +466,61 @@ TEST_F(Compose, WritesThroughADescriptorOfANamedFile) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(fs::file_size(file), 82188u);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"named.img"});
+}
+
+// An output that is a descriptor open for appending (the shell's >>) asks for the image to be
+// added to the file, which replacing it would not do: refused, the file left as it was, however
+// the link reaches the descriptor. A descriptor that truncates (the shell's >) is written through.
+TEST_F(Compose, RefusesADescriptorOpenForAppending) {
+  struct Case {
+    const char* what;
+    int flags;             // of the descriptor the test opens on named.img; 0: none
+    std::string output;    // %N: that descriptor's number; link.img: a link to /dev/fd/N
+    std::string redirect;  // shell words that open named.img for the tool instead
+    bool appending;
+  };
+  const int append = O_WRONLY | O_APPEND;
+  const Case cases[] = {
+      {"/dev/fd/N", append, "/dev/fd/%N", "", true},
+      {"/proc/self/fd/N", append, "/proc/self/fd/%N", "", true},
+      {"/proc/thread-self/fd/N", append, "/proc/thread-self/fd/%N", "", true},
+      {"read and append", O_RDWR | O_APPEND, "/dev/fd/%N", "", true},
+      {"a symbolic link to /dev/fd/N", append, "link.img", "", true},
+      {"/dev/stdout, >>", 0, "/dev/stdout", ">>named.img", true},
+      {"/dev/fd/3, 3>>", 0, "/dev/fd/3", "3>>named.img", true},
+      {"/dev/fd/N, truncating", O_WRONLY | O_TRUNC, "/dev/fd/%N", "", false},
+      {"/dev/stdout, >", 0, "/dev/stdout", ">named.img", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    Program(16);
+    const fs::path file = dir_ / "named.img";
+    std::ofstream(file) << "old";
+    std::optional<Descriptor> d;
+    std::string output = c.output;
+    if (c.flags != 0) {
+      d.emplace(file, c.flags);
+      ASSERT_GE(d->fd, 0);
+      const std::string fd = std::to_string(d->fd);
+      if (auto at = output.find("%N"); at != std::string::npos) output.replace(at, 2, fd);
+      if (output == "link.img") fs::create_symlink("/dev/fd/" + fd, dir_ / output);
+    }
+    const auto before = Snapshot(dir_);
+    const Outcome o =
+        Run("--load 0x8000 --entry 0x8000 -o " + output + " program.bin " + c.redirect);
+    if (c.appending) {
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_EQ(o.err,
+                "lumbrek-compose: " + output +
+                    ": open for appending; the file would be replaced whole, not added to\n");
+      EXPECT_EQ(Snapshot(dir_), before);  // named.img still its 3 bytes
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(fs::file_size(file), 82188u);
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{"named.img"});
+    }
+  }
 }
 
 // The tag that lumbrek-embed looks for; followed by a colon it is the image marker.

@@ -344,10 +344,11 @@ class SafetyTest(TempDirTest):
             entries[name] = (oct(info.st_mode), info.st_size, what)
         return entries
 
-    def run_tool(self, args, prefix=(), pass_fds=()):
+    def run_tool(self, args, prefix=(), pass_fds=(), stdout=subprocess.PIPE):
         try:
-            return subprocess.run([*prefix, TOOL, *args], cwd=self.dir, input='',
-                                  capture_output=True, text=True, timeout=30, pass_fds=pass_fds)
+            return subprocess.run([*prefix, TOOL, *args], cwd=self.dir, input='', stdout=stdout,
+                                  stderr=subprocess.PIPE, text=True, timeout=30,
+                                  pass_fds=pass_fds)
         except subprocess.TimeoutExpired:
             self.fail('blocked: %s' % ' '.join(args))
 
@@ -453,6 +454,44 @@ class SafetyTest(TempDirTest):
                                  'lumbrek-embed: %s: %s\n' % (executable, message))
                 self.assertEqual(self.snapshot(), before)
                 self.assertEqual(os.pread(fd, len(contents) + 1, 0), contents)
+
+    def test_descriptor_open_for_appending(self):
+        """An executable named by a descriptor open for appending (the shell's >>) would be
+        replaced, not added to: refused, and the executable left as it was, however the link
+        reaches the descriptor. One open for writing that neither appends nor empties the file
+        (as the shell's 1<> does, where > would leave no marker to find) is written through."""
+        append = os.O_WRONLY | os.O_APPEND
+        cases = [  # what, flags of the descriptor, executable (%d: its number), refused
+            ('/dev/fd/N', append, '/dev/fd/%d', True),
+            ('/proc/self/fd/N', append, '/proc/self/fd/%d', True),
+            ('/proc/thread-self/fd/N', append, '/proc/thread-self/fd/%d', True),
+            ('read and append', os.O_RDWR | os.O_APPEND, '/dev/fd/%d', True),
+            ('a symbolic link to /dev/fd/N', append, 'link', True),
+            ('/dev/stdout', append, '/dev/stdout', True),
+            ('/dev/fd/N, writing', os.O_WRONLY, '/dev/fd/%d', False),
+            ('/dev/stdout, 1<>', os.O_RDWR, '/dev/stdout', False),
+        ]
+        for what, flags, executable, refused in cases:
+            with self.subTest(what):
+                self.fresh()
+                fd = os.open(self.path('probe'), flags)
+                self.addCleanup(os.close, fd)
+                if '%d' in executable:
+                    executable %= fd
+                if executable == 'link':
+                    os.symlink('/dev/fd/%d' % fd, self.path('link'))
+                before = self.snapshot()
+                stdout = fd if executable == '/dev/stdout' else subprocess.PIPE
+                result = self.run_tool([executable, 'image.bin'], pass_fds=(fd,), stdout=stdout)
+                if refused:
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(result.stderr, 'lumbrek-embed: %s: open for appending; the '
+                                     'file would be replaced whole, not added to\n' % executable)
+                    self.assertEqual(self.snapshot(), before)
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(run_probe(self.path('probe')),
+                                     expected_output(make_image(1)))
 
     def test_stop_signal_while_writing(self):
         """strace sends the signal as the tool enters its first write, the one into the temporary
