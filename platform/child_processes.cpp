@@ -46,12 +46,16 @@ void KeepStartSignalsForChildren() {
       g_start_action_known[s] =
           s != SIGKILL && s != SIGSTOP && sigaction(s, nullptr, &g_start_actions[s]) == 0;
     }
-    pthread_atfork(nullptr, nullptr, &InForkedChild);
+    // SIGCHLD takes its default action, here and in every child: a process that waits for its
+    // own children (SDL for a box's, dbus-launch for the bus it starts) cannot under an ignored
+    // SIGCHLD, as the kernel reaps them for it.
     if (g_start_actions[SIGCHLD].sa_handler == SIG_IGN) {
       struct sigaction default_action = {};
       default_action.sa_handler = SIG_DFL;
       sigaction(SIGCHLD, &default_action, nullptr);
+      g_start_actions[SIGCHLD] = default_action;
     }
+    pthread_atfork(nullptr, nullptr, &InForkedChild);
   });
 }
 

@@ -5,8 +5,9 @@
 // changes them or forks (later calls do nothing). From then on every process the program forks
 // (SDL's error box, a helper program it starts, a session bus that D-Bus starts) gets them back
 // at once: an ignored signal stays ignored there, and none is blocked that was not at start.
-// The program itself takes SIGCHLD's default action if it was started ignoring SIGCHLD: it waits
-// for the children it starts (an error box's), and under an ignored SIGCHLD that wait fails.
+// SIGCHLD alone is at its default action, in the program and in its children, whatever it was
+// at start: they wait for the processes they start (the program for an error box's, dbus-launch
+// for the session bus's), and under an ignored SIGCHLD that wait fails.
 void KeepStartSignalsForChildren();
 
 // Lives while an error box is shown. The box may be drawn by a child process (SDL forks one to

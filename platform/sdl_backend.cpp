@@ -46,6 +46,16 @@ const char* DisplayVariable(const char* name) {
   return value && *value ? value : nullptr;
 }
 
+// Whether SDL's video driver of that name draws a window: "dummy", "evdev" (the dummy driver with
+// input from the console's devices) and "offscreen" draw nowhere.
+bool ShowsAWindow(const char* driver) {
+  if (!driver) return false;
+  for (const char* nowhere : {"dummy", "evdev", "offscreen"}) {
+    if (!std::strcmp(driver, nowhere)) return false;
+  }
+  return true;
+}
+
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 // Why no display was tried: neither variable names one.
@@ -121,7 +131,8 @@ std::string SdlBackend::StartVideo() {
                           : x11          ? "x11"
                           : wayland      ? "wayland"
                                          : "kmsdrm";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    // Over SDL_VIDEODRIVER set empty too, which SDL would take as "try every driver".
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (forced) return "SDL_VIDEODRIVER is " + Quoted(forced) + ": " + SDL_GetError();
@@ -133,8 +144,7 @@ std::string SdlBackend::StartVideo() {
     return why;
   }
   // Only a forced driver can be one that shows no window.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
+  if (const char* driver = SDL_GetCurrentVideoDriver(); !ShowsAWindow(driver)) {
     const std::string why =
         "no display: the video driver " + Quoted(driver ? driver : "") + " shows no window";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
