@@ -863,8 +863,10 @@ const WindowFailure kWindowFailures[] = {
      R"(cannot connect to the X display ":N" nor to the Wayland display "NAME")"},
     {{"SDL_VIDEODRIVER=x11"}, kAnyDriverFails},
     {{"SDL_VIDEODRIVER=lumbrek-no-driver", "DISPLAY=:N"}, kAnyDriverFails},
+    {{"SDL_VIDEODRIVER=", "DISPLAY=:N"}, R"(cannot connect to the X display ":N")"},
     {{"SDL_VIDEODRIVER=offscreen"}, kDriverShowsNothing},
     {{"SDL_VIDEODRIVER=dummy"}, kDriverShowsNothing},
+    {{"SDL_VIDEODRIVER=evdev"}, kDriverShowsNothing},
 };
 
 // The reasons no run here can give (SDL failing to start at all): the code must hold each up to its
@@ -873,7 +875,8 @@ const char* const kReasonsOfTheCodeAlone[] = {"cannot start SDL: …"};
 
 // The table's reasons are those of kWindowFailures and kReasonsOfTheCodeAlone. For each failure the
 // program writes the one line of its reason, placeholders filled in from the run's environment, and
-// nothing else, and ends with status 1.
+// nothing else, and ends with status 1; with a rejected key layout file, the file's error and then
+// the same reason after "Cannot show the error box: ".
 TEST(RunningDoc, WindowFailureTableGivesWhatTheProgramWrites) {
   const std::string prefix = "Cannot open the window: ";
   EXPECT_NE(FlatText(LUMBREK_PROGRAMMING_DOC).find("`" + prefix + "` followed by the reason"),
@@ -895,6 +898,9 @@ TEST(RunningDoc, WindowFailureTableGivesWhatTheProgramWrites) {
   fs::create_directory(runtime);
   fs::permissions(runtime, fs::perms::owner_all);
   const std::string display = UnusedXDisplay();
+  const fs::path rejected_key_file = scratch.path() / "short-key-file";
+  fs::create_directory(rejected_key_file);
+  std::ofstream(rejected_key_file / "Kestrova.key") << "0123456789";
   // Where each variable's value shows in a reason.
   const std::map<std::string, std::string> placeholders = {
       {"DISPLAY", "\":N\""}, {"WAYLAND_DISPLAY", "\"NAME\""}, {"SDL_VIDEODRIVER", "\"DRIVER\""}};
@@ -918,18 +924,34 @@ TEST(RunningDoc, WindowFailureTableGivesWhatTheProgramWrites) {
         << "the table lacks this reason";
     given.insert(failure.reason);
 
+    // The last line of standard error: the reason after `start`, SDL's words in place of "…".
+    const auto expect_reason = [&want](const std::string& line, const std::string& start) {
+      const size_t any = want.find("…");
+      if (any == std::string::npos) {
+        EXPECT_EQ(line, start + want);
+      } else {
+        const std::string fixed = start + want.substr(0, any);
+        EXPECT_TRUE(line.starts_with(fixed) && line.size() > fixed.size()) << line;
+      }
+    };
     const Ran ran = RunProgram({LUMBREK_TESTCARD}, env, scratch.path());
     EXPECT_EQ(ran.status, 1) << ran.err;
     EXPECT_EQ(ran.out, "");
-    const size_t any = want.find("…");
-    if (any == std::string::npos) {
-      EXPECT_EQ(ran.err, prefix + want + "\n");
-    } else {  // SDL's own words, on the one line
-      const std::string start = prefix + want.substr(0, any);
-      EXPECT_TRUE(ran.err.starts_with(start) && ran.err.size() > start.size() + 1 &&
-                  ran.err.find('\n') == ran.err.size() - 1)
-          << ran.err;
-    }
+    ASSERT_TRUE(ran.err.ends_with("\n")) << ran.err;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+    expect_reason(ran.err.substr(0, ran.err.size() - 1), prefix);
+
+    // The box of a rejected key layout file: its error, then the same reason.
+    const Ran boxed = RunProgram({LUMBREK_TESTCARD}, env, rejected_key_file);
+    EXPECT_EQ(boxed.status, 1) << boxed.err;
+    const size_t first_end = boxed.err.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << boxed.err;
+    EXPECT_NE(boxed.err.substr(0, first_end).find("1024 bytes are needed"), std::string::npos)
+        << boxed.err;
+    const std::string rest = boxed.err.substr(first_end + 1);
+    ASSERT_TRUE(rest.ends_with("\n")) << boxed.err;
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << boxed.err;
+    expect_reason(rest.substr(0, rest.size() - 1), "Cannot show the error box: ");
   }
 
   const std::string code = FileText(LUMBREK_SDL_BACKEND_SOURCE);
@@ -944,30 +966,64 @@ TEST(RunningDoc, WindowFailureTableGivesWhatTheProgramWrites) {
       << "the table's reasons must be those the program gives";
 }
 
-// /dev/fd/N of a file whose name was removed, given to each tool as the file it writes: refused
-// with the reason the README quotes, the file left empty and no temporary file left beside it.
-TEST(ToolsDoc, ReadmeQuotesTheRefusalsOfALinkToAFileWithoutItsName) {
-  const std::string readme = FlatText(LUMBREK_README);
+// The refusals the README quotes, each brought about for both tools: a tool writes the README's
+// line, with its own name and the descriptor's number, and ends with status 1; the file keeps its
+// contents and nothing is left beside it.
+TEST(ToolsDoc, ReadmeQuotesTheRefusalsOfLinks) {
+  const std::string readme = FileText(LUMBREK_README);
+  enum class Made { kNameRemoved, kOneOfTwoNamesRemoved, kAppending, kDangling };
   const struct {
-    const char* what;
-    bool another_name;
-    std::string reason;
-  } kFiles[] = {{"its only name removed", false, "the file has no name (deleted)"},
-                {"one of its two names removed", true,
-                 "the file is not found under the name its symbolic link gives"}};
-  for (const auto& file : kFiles) {
-    EXPECT_NE(readme.find("`PATH: " + file.reason + "`"), std::string::npos)
-        << "the README does not quote `PATH: " << file.reason << "`";
+    Made made;
+    std::string line;  // as the README quotes it
+  } kRefusals[] = {
+      {Made::kNameRemoved, "lumbrek-compose: /dev/fd/3: the file has no name (deleted)"},
+      {Made::kOneOfTwoNamesRemoved,
+       "lumbrek-compose: /dev/fd/3: the file is not found under the name its symbolic link gives"},
+      {Made::kAppending,
+       "lumbrek-compose: /dev/fd/3: open for appending; the file would be replaced whole, not "
+       "added "
+       "to"},
+      {Made::kDangling, "lumbrek-compose: my.img: not writing through a dangling symbolic link"},
+  };
+  for (const auto& refusal : kRefusals) {
+    EXPECT_NE(readme.find("\n    " + refusal.line + "\n"), std::string::npos)
+        << "the README does not quote " << refusal.line;
     for (const std::string tool : {"lumbrek-compose", "lumbrek-embed"}) {
-      SCOPED_TRACE(tool + ", a file with " + file.what);
+      SCOPED_TRACE(tool + ": " + refusal.line);
       const ScratchDir scratch("lumbrek-docs-");
       const fs::path dir = scratch.path();
       std::ofstream(dir / "p.bin", std::ios::binary).write("\x00\xC3\x00\x90", 4);
-      const int fd = open((dir / "out").c_str(), O_RDWR | O_CREAT, 0644);  // kept across exec
-      ASSERT_GE(fd, 0);
-      if (file.another_name) fs::create_hard_link(dir / "out", dir / "other");
-      fs::remove(dir / "out");
-      const std::string link = "/dev/fd/" + std::to_string(fd);
+      std::ofstream(dir / "out") << "old";
+      std::set<std::string> want_left = {"p.bin", "stdout", "stderr"};
+      int fd = -1;  // kept across exec
+      std::string path = "my.img";
+      switch (refusal.made) {
+        case Made::kNameRemoved:
+        case Made::kOneOfTwoNamesRemoved:
+          fd = open((dir / "out").c_str(), O_RDWR);
+          if (refusal.made == Made::kOneOfTwoNamesRemoved) {
+            fs::create_hard_link(dir / "out", dir / "other");
+            want_left.insert("other");
+          }
+          fs::remove(dir / "out");
+          break;
+        case Made::kAppending:
+          fd = open((dir / "out").c_str(), O_WRONLY | O_APPEND);
+          want_left.insert("out");
+          break;
+        case Made::kDangling:
+          fs::remove(dir / "out");
+          fs::create_symlink("missing", dir / path);
+          want_left.insert(path);
+          break;
+      }
+      if (refusal.made != Made::kDangling) {
+        ASSERT_GE(fd, 0);
+        path = "/dev/fd/" + std::to_string(fd);
+      }
+      std::string want = refusal.line;
+      ReplaceAll(want, "lumbrek-compose", tool);
+      ReplaceAll(want, "/dev/fd/3", path);
       const std::vector<std::string> argv =
           tool == "lumbrek-compose"
               ? std::vector<std::string>{LUMBREK_COMPOSE,
@@ -976,23 +1032,23 @@ TEST(ToolsDoc, ReadmeQuotesTheRefusalsOfALinkToAFileWithoutItsName) {
                                          "--entry",
                                          "0x9000",
                                          "--output",
-                                         link,
+                                         path,
                                          (dir / "p.bin").string()}
-              : std::vector<std::string>{LUMBREK_EMBED, link, LUMBREK_TESTCARD_IMAGE};
+              : std::vector<std::string>{LUMBREK_EMBED, path, LUMBREK_TESTCARD_IMAGE};
       const Ran ran = RunProgram(argv, {}, dir);
       struct stat info {};
-      fstat(fd, &info);
-      close(fd);
-      EXPECT_EQ(ran.err, tool + ": " + link + ": " + file.reason + "\n");
+      if (fd >= 0) {
+        fstat(fd, &info);
+        close(fd);
+        EXPECT_EQ(info.st_size, 3) << "written through";
+      }
+      EXPECT_EQ(ran.err, want + "\n");
       EXPECT_EQ(ran.status, 1);
-      EXPECT_EQ(info.st_size, 0) << "written through";
       std::set<std::string> left;
       for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
         left.insert(e.path().filename().string());
       }
-      std::set<std::string> want = {"p.bin", "stdout", "stderr"};
-      if (file.another_name) want.insert("other");
-      EXPECT_EQ(left, want);
+      EXPECT_EQ(left, want_left);
     }
   }
 }

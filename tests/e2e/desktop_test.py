@@ -1,8 +1,8 @@
 """End to end: the real program stays stoppable whatever the desktop does, and the processes it
-starts begin with the signal state it was started with. A D-Bus session bus that never answers
-or is started on demand (dbus-launch), a window manager or Wayland compositor that has stopped,
-an X server that stops under a running window; and, started with SIGCHLD ignored, OK on the
-error box ends the program.
+starts begin with the signal state it was started with, but for SIGCHLD at its default. A D-Bus
+session bus that never answers or is started on demand (dbus-launch, which ends it with the
+display), a window manager or Wayland compositor that has stopped, an X server that stops under
+a running window; and, started with SIGCHLD ignored, OK on the error box ends the program.
 
     desktop_test.py PROGRAM
 """
@@ -34,7 +34,8 @@ def signal_masks(status_text):
 
 
 def status_text(pid="self"):
-    with open("/proc/%s/status" % pid) as f:
+    """/proc/PID/status; the process's name in it may be cut inside a UTF-8 character."""
+    with open("/proc/%s/status" % pid, errors="replace") as f:
         return f.read()
 
 
@@ -50,7 +51,7 @@ def stand_in(directory, name, body):
 
 def command_name(pid):
     try:
-        with open("/proc/%d/comm" % pid) as f:
+        with open("/proc/%d/comm" % pid, errors="replace") as f:
             return f.read().strip()
     except FileNotFoundError:
         return None
@@ -97,34 +98,45 @@ class SessionBusTest(unittest.TestCase):
                         prog.kill()
 
     def test_a_session_bus_started_on_demand(self):
-        # With no bus address, D-Bus starts one through dbus-launch. As this process is made the
-        # subreaper of what it starts, the bus's processes become its children when dbus-launch
-        # leaves them.
+        # With no bus address, D-Bus starts one through dbus-launch, which watches the display
+        # and ends the bus with it. As this process is made the subreaper of what it starts, the
+        # bus's processes become its children when dbus-launch leaves them. Started with SIGCHLD
+        # ignored, the program must not pass that on: dbus-launch would fail to wait for its own
+        # helper and leave a bus that never ends, one a start.
         if not shutil.which("dbus-launch"):
             self.skipTest("dbus-launch is not installed (Debian package dbus-x11)")
         libc = ctypes.CDLL(None, use_errno=True)
         self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0)
         self.addCleanup(libc.prctl, PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0)
-        known = set(live_children())
-        env = self.x.env({"HOME": scratch_dir(self)})  # dbus-launch notes the bus there
-        del env["DBUS_SESSION_BUS_ADDRESS"]
-        env.pop("XDG_RUNTIME_DIR", None)  # where D-Bus would look for a bus first
-        prog = Program(self.x, [PROGRAM], cwd=key_layout_dir(self, None), env=env)
-        self.addCleanup(prog.close)
-        prog.wait_window()
-        started = [p for p in live_children() if p not in known and p != prog.pid]
-        self.assertIn("dbus-daemon", [command_name(p) for p in started],
-                      "no session bus started: %s" % prog.stderr())
-        for pid in started:
-            blocked, _ = signal_masks(status_text(pid))
-            self.assertEqual(blocked & {signal.SIGINT, signal.SIGTERM}, set(),
-                             "%s (%d) blocks them" % (command_name(pid), pid))
-        os.kill(prog.pid, signal.SIGTERM)
-        self.assertEqual(prog.wait(5), 0, prog.stderr())
-        self.x.stop()  # the bus that dbus-launch started ends with the display
-        left = wait_until(lambda: not [p for p in started if p in live_children()], 5)
-        self.assertTrue(left, "left behind: %s" % [command_name(p) for p in live_children()
-                                                   if p in started])
+        self.x.stop()  # each case has a display of its own
+        for what, ignored in (("SIGCHLD at its default", []),
+                              ("SIGCHLD ignored", [signal.SIGCHLD])):
+            with self.subTest(what), X11Session() as x:
+                known = set(live_children())
+                env = x.env({"HOME": scratch_dir(self)})  # dbus-launch notes the bus there
+                del env["DBUS_SESSION_BUS_ADDRESS"]
+                env.pop("XDG_RUNTIME_DIR", None)  # where D-Bus would look for a bus first
+                started = []
+                for _ in range(2):
+                    with ignoring(ignored):
+                        prog = Program(x, [PROGRAM], cwd=key_layout_dir(self, None), env=env)
+                    self.addCleanup(prog.close)
+                    prog.wait_window()
+                    new = [p for p in live_children()
+                           if p not in known and p != prog.pid and p not in started]
+                    started += new
+                    for pid in new:
+                        blocked, _ = signal_masks(status_text(pid))
+                        self.assertEqual(blocked & {signal.SIGINT, signal.SIGTERM}, set(),
+                                         "%s (%d) blocks them" % (command_name(pid), pid))
+                    os.kill(prog.pid, signal.SIGTERM)
+                    self.assertEqual(prog.wait(5), 0, prog.stderr())
+                self.assertIn("dbus-daemon", [command_name(p) for p in started],
+                              "no session bus started: %s" % prog.stderr())
+                x.stop()  # the bus that dbus-launch started ends with the display
+                wait_until(lambda: not [p for p in started if p in live_children()], 5)
+                self.assertEqual([command_name(p) for p in live_children() if p in started], [],
+                                 "left behind")
 
 
 class StoppedDesktopTest(unittest.TestCase):
@@ -181,24 +193,25 @@ class StoppedDesktopTest(unittest.TestCase):
                         os.kill(weston.pid, signal.SIGCONT)
 
     def test_a_second_signal_ends_a_program_whose_display_has_stopped(self):
-        # The first signal asks the window to close, which waits on the display; the second
-        # ends the program.
-        for signum in QUIT_SIGNALS:
-            what = signal.Signals(signum).name
-            with self.subTest(what), X11Session() as x:
-                prog, _ = x.open_window([PROGRAM], cwd=key_layout_dir(self, None))
-                time.sleep(0.5)
-                os.kill(x.server_process.pid, signal.SIGSTOP)
-                os.kill(prog.pid, signum)
-                time.sleep(1)
-                self.assertTrue(running(prog.pid), "%s: ended without its display" % what)
-                os.kill(prog.pid, signum)
-                self.assertEqual(ends_within(self, prog, 2, what), -signum, prog.stderr())
+        # The first signal asks the window to close, which waits on the display; the second,
+        # the same or the other, ends the program.
+        for first in QUIT_SIGNALS:
+            for second in QUIT_SIGNALS:
+                what = "%s then %s" % (signal.Signals(first).name, signal.Signals(second).name)
+                with self.subTest(what), X11Session() as x:
+                    prog, _ = x.open_window([PROGRAM], cwd=key_layout_dir(self, None))
+                    time.sleep(0.5)
+                    os.kill(x.server_process.pid, signal.SIGSTOP)
+                    os.kill(prog.pid, first)
+                    time.sleep(1)
+                    self.assertTrue(running(prog.pid), "%s: ended without its display" % what)
+                    os.kill(prog.pid, second)
+                    self.assertEqual(ends_within(self, prog, 2, what), -second, prog.stderr())
 
 
 class ChildSignalTest(unittest.TestCase):
     """Started with SIGCHLD ignored, the program still waits for its own children, and those
-    start with SIGCHLD ignored, as the program did."""
+    start with SIGCHLD at its default action and every other signal as the program did."""
 
     def zenity_stand_in(self):
         """A directory with a `zenity` that notes the signals it was started with blocked and
@@ -235,16 +248,16 @@ class ChildSignalTest(unittest.TestCase):
         with X11Session() as x:
             _, env = x.start_weston(runtime_dir)
             env["PATH"] = bin_dir + os.pathsep + os.environ["PATH"]
-            ignored = {signal.SIGCHLD, signal.SIGHUP}
-            with ignoring(ignored):
+            with ignoring([signal.SIGCHLD, signal.SIGHUP]):
                 prog = Program(x, [PROGRAM], cwd=key_layout_dir(self, bytes(10)), env=env)
             self.addCleanup(prog.close)
             self.assertEqual(prog.wait(10), 1, prog.stderr())
             self.assertTrue(os.path.exists(record), "zenity was not run: %s" % prog.stderr())
-            with open(record) as f:
+            with open(record, errors="replace") as f:
                 blocked, ignored_there = signal_masks(f.read())
             self.assertEqual(blocked, signal_masks(status_text())[0])  # this process's
-            self.assertLessEqual(ignored, ignored_there)
+            self.assertIn(signal.SIGHUP, ignored_there)
+            self.assertNotIn(signal.SIGCHLD, ignored_there)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 """End to end: how the real program starts. Without a usable display it says what it tried and
 fails; started with its standard streams closed it keeps them apart from its X connections, as
 it runs and as it shows a start-up error box; its window class is its ASCII name. SIGINT,
-SIGTERM and SIGHUP end it at every moment of start-up, also while it waits on a display that
-never answers, and a signal it was started ignoring stays ignored.
+SIGTERM, SIGHUP and SIGQUIT end it at every moment of start-up, also while it waits on a display
+that never answers, and a signal it was started ignoring stays ignored.
 
     startup_test.py PROGRAM
 """
 
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -27,7 +28,7 @@ TITLE = "ПК RAVAD"
 
 def unused_display():
     """An X display number that no server on this machine listens on."""
-    with open("/proc/net/unix") as f:
+    with open("/proc/net/unix", errors="replace") as f:  # other programs' socket names
         sockets = f.read()
     for n in range(149, 1000):
         socket = "/tmp/.X11-unix/X%d" % n
@@ -188,11 +189,12 @@ def send_every(pid, signals, stop, interval=0.005):
 
 
 class StopSignalTest(unittest.TestCase):
-    """SIGINT, SIGTERM and SIGHUP end the program at once until the main window's message loop
-    runs; from then on SIGINT and SIGTERM ask the window to close (status 0) and SIGHUP still
-    ends it. Each ends it within 2 s, leaving no process of its group and no window."""
+    """SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program at once until the main window's
+    message loop runs; from then on SIGINT and SIGTERM ask the window to close (status 0) and
+    SIGHUP and SIGQUIT still end it. Each ends it within 2 s, leaving no process of its group
+    and no window."""
 
-    STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+    STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
     # From the first instructions to past the box's or the window's appearance (on this
     # machine 30-100 ms after start), then once the box or the window is up.
     DELAYS_MS = (0, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 120, 150, 200, 300, 500)
@@ -209,7 +211,7 @@ class StopSignalTest(unittest.TestCase):
             for signum in self.STOP_SIGNALS:
                 # Status 0 only where the window's loop reads the signal: SIGINT or SIGTERM
                 # once the window shows.
-                loop_reads = contents is None and signum != signal.SIGHUP
+                loop_reads = contents is None and signum in (signal.SIGINT, signal.SIGTERM)
                 for delay in self.DELAYS_MS + ("up",):
                     what = "%s, %s at %s" % (file_name, signal.Signals(signum).name,
                                              delay if delay == "up" else "%d ms" % delay)
@@ -288,6 +290,27 @@ class StopSignalTest(unittest.TestCase):
                     prog.kill()
 
 
+class OtherProcessTest(unittest.TestCase):
+    def test_a_process_name_cut_inside_a_character(self):
+        # The harness reads every process's /proc entries. The kernel cuts a name to 15 bytes,
+        # so another program's may end inside a UTF-8 character: here in the first byte of "ж".
+        name = "lumbrek-ж".encode()[:-1]
+        neighbour = subprocess.Popen(
+            [sys.executable, "-c", "import ctypes, time\nctypes.CDLL(None).prctl(15, %r, 0, 0, 0)"
+             "\nprint(flush=True)\ntime.sleep(60)" % name],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        self.addCleanup(neighbour.wait)
+        self.addCleanup(neighbour.kill)
+        neighbour.stdout.readline()
+        neighbour.stdout.close()
+        with open("/proc/%d/comm" % neighbour.pid, "rb") as f:
+            self.assertEqual(f.read(), name + b"\n")
+        with X11Session() as x:
+            prog = x.launch([PROGRAM], cwd=key_layout_dir(self, None))
+            prog.wait_window()
+            check_ends(self, x, prog, signal.SIGTERM, [0], "beside %r" % name)
+
+
 class WaylandTest(unittest.TestCase):
     """Under a Wayland compositor (weston, drawing into Xvfb), with DISPLAY unset."""
 
@@ -329,4 +352,6 @@ if __name__ == "__main__":
     # The program inherits what this process does with SIGINT: a shell that starts a job in the
     # background has it ignored, and an ignored signal rightly stays ignored in the program.
     signal.signal(signal.SIGINT, signal.default_int_handler)
+    # SIGQUIT's default action dumps core: none is written by what these tests start.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
     unittest.main(verbosity=2)
