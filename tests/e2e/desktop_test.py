@@ -7,7 +7,6 @@ a running window; and, started with SIGCHLD ignored, OK on the error box ends th
     desktop_test.py PROGRAM
 """
 
-import ctypes
 import os
 import shutil
 import signal
@@ -17,13 +16,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (Program, X11Session, check_ends, ends_within, ignoring,  # noqa: E402
-                        key_layout_dir, live_children, running, scratch_dir, wait_until)
+from x11session import (Program, X11Session, become_subreaper, check_ends,  # noqa: E402
+                        ends_within, ignoring, key_layout_dir, live_children, running,
+                        scratch_dir, wait_until)
 
 PROGRAM = None
 KEY_FILES = (("no key layout file", None), ("a 10-byte key layout file", bytes(10)))
 QUIT_SIGNALS = (signal.SIGTERM, signal.SIGINT)
-PR_SET_CHILD_SUBREAPER = 36
 
 
 def signal_masks(status_text):
@@ -58,11 +57,6 @@ def command_name(pid):
 
 
 class SessionBusTest(unittest.TestCase):
-    def setUp(self):
-        self.x = X11Session()
-        self.x.start()
-        self.addCleanup(self.x.stop)
-
     def start_silent_bus(self):
         """A session bus of the test's own that takes connections and never answers (stopped);
         returns its address."""
@@ -82,18 +76,21 @@ class SessionBusTest(unittest.TestCase):
         if not shutil.which("dbus-daemon"):
             self.skipTest("dbus-daemon is not installed (Debian package dbus-daemon)")
         env = {"DBUS_SESSION_BUS_ADDRESS": self.start_silent_bus()}
+        x = X11Session()
+        x.start()
+        self.addCleanup(x.stop)
         for file_name, contents in KEY_FILES:
             cwd = key_layout_dir(self, contents)
             for signum in QUIT_SIGNALS:
                 what = "%s, %s" % (file_name, signal.Signals(signum).name)
                 with self.subTest(what):
-                    prog = self.x.launch([PROGRAM], cwd=cwd, env=env)
+                    prog = x.launch([PROGRAM], cwd=cwd, env=env)
                     try:
                         time.sleep(1)
                         self.assertTrue(running(prog.pid), prog.stderr())
-                        self.assertEqual(self.x.top_level_windows(), [],
+                        self.assertEqual(x.top_level_windows(), [],
                                          "%s: not waiting on the bus" % what)
-                        check_ends(self, self.x, prog, signum, [-signum], what)
+                        check_ends(self, x, prog, signum, [-signum], what)
                     finally:
                         prog.kill()
 
@@ -105,10 +102,8 @@ class SessionBusTest(unittest.TestCase):
         # helper and leave a bus that never ends, one a start.
         if not shutil.which("dbus-launch"):
             self.skipTest("dbus-launch is not installed (Debian package dbus-x11)")
-        libc = ctypes.CDLL(None, use_errno=True)
-        self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0)
-        self.addCleanup(libc.prctl, PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0)
-        self.x.stop()  # each case has a display of its own
+        self.assertEqual(become_subreaper(), 0)
+        self.addCleanup(become_subreaper, False)
         for what, ignored in (("SIGCHLD at its default", []),
                               ("SIGCHLD ignored", [signal.SIGCHLD])):
             with self.subTest(what), X11Session() as x:

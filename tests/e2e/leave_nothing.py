@@ -11,7 +11,6 @@ no process it started may still run. What is left is listed, then removed or kil
 fails; otherwise it ends with the script's status.
 """
 
-import ctypes
 import os
 import shutil
 import signal
@@ -20,9 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import live_children, wait_until  # noqa: E402
-
-PR_SET_CHILD_SUBREAPER = 36
+from x11session import become_subreaper, live_children, wait_until  # noqa: E402
 
 
 def command_line(pid):
@@ -34,10 +31,9 @@ def command_line(pid):
 
 
 def main():
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        sys.exit("leave_nothing.py: cannot become a subreaper: %s"
-                 % os.strerror(ctypes.get_errno()))
+    error = become_subreaper()
+    if error:
+        sys.exit("leave_nothing.py: cannot become a subreaper: %s" % os.strerror(error))
     tmpdir = tempfile.mkdtemp(prefix="lumbrek-e2e-tmp-")
     home = tempfile.mkdtemp(prefix="lumbrek-e2e-home-")
     # The user's folders for caches, settings and data go there too, named outright: some

@@ -19,8 +19,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (Program, X11Session, check_ends, ignoring, key_layout_dir,  # noqa: E402
-                        running, scratch_dir, wait_until, without_bus)
+from x11session import (Program, X11Session, check_ends, children, ignoring,  # noqa: E402
+                        key_layout_dir, running, scratch_dir, wait_until, without_bus)
 
 PROGRAM = None
 TITLE = "ПК RAVAD"
@@ -48,11 +48,7 @@ def process_tree(pid):
     """The process and its descendants (an error box may be a forked child)."""
     pids = [pid]
     for p in pids:
-        try:
-            with open("/proc/%d/task/%d/children" % (p, p)) as f:
-                pids += [int(c) for c in f.read().split()]
-        except FileNotFoundError:
-            pass
+        pids += children(p)
     return pids
 
 
@@ -285,7 +281,7 @@ class StopSignalTest(unittest.TestCase):
                     self.assertEqual(len(shown), 1, "want the box or the window")
                     self.assertEqual(len(self.x.top_level_windows()), 1)
                     check_ends(self, self.x, prog, signal.SIGTERM,
-                                    [0] if contents is None else [-signal.SIGTERM], file_name)
+                               [0] if contents is None else [-signal.SIGTERM], file_name)
                 finally:
                     prog.kill()
 

@@ -30,6 +30,7 @@ import time
 # A D-Bus address that can never be connected to (/dev/null is no directory): no bus at all.
 NO_BUS = "unix:path=/dev/null/no-bus"
 BUS_VARIABLES = ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS")
+PR_SET_CHILD_SUBREAPER = 36
 
 
 def without_bus(env):
@@ -82,18 +83,34 @@ def key_layout_dir(test, contents):
     return cwd
 
 
-def live_children():
-    """This process's live child processes (a subreaper's include the orphans of what it
-    started); the dead ones are reaped."""
+def children(pid="self"):
+    """The child processes of every thread of the process, from /proc ([] once it is gone)."""
     found = []
-    for task in os.listdir("/proc/self/task"):
+    try:
+        tasks = os.listdir("/proc/%s/task" % pid)
+    except FileNotFoundError:
+        return found
+    for task in tasks:
         try:
-            with open("/proc/self/task/%s/children" % task) as f:
+            with open("/proc/%s/task/%s/children" % (pid, task)) as f:
                 found += [int(p) for p in f.read().split()]
         except FileNotFoundError:
             pass
+    return found
+
+
+def become_subreaper(on=True):
+    """Makes this process the subreaper of what it starts (or no longer): a process whose parent
+    ends becomes a child of this one. Returns 0, or the errno of the failure."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    return 0 if libc.prctl(PR_SET_CHILD_SUBREAPER, int(on), 0, 0, 0) == 0 else ctypes.get_errno()
+
+
+def live_children():
+    """This process's live child processes (a subreaper's include the orphans of what it
+    started); the dead ones are reaped."""
     live = []
-    for pid in found:
+    for pid in children():
         try:
             if os.waitpid(pid, os.WNOHANG)[0] == 0:
                 live.append(pid)
